@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs what Corvel needs on Debian 12: the tool chain, wxWidgets, GoogleTest, Xvfb and the
+# real Lua 5.0.3 from Debian bullseye's binary packages. Idempotent: only what is missing is installed.
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+system_packages=(g++ make cmake pkg-config libwxgtk3.2-dev libgtest-dev libgmock-dev
+                 xvfb xauth fonts-dejavu-core)
+lua_packages=(liblua50 liblua50-dev liblualib50 liblualib50-dev lua50 lua50-doc)
+
+missing() {
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+    done
+}
+
+install_system_packages() {
+    local need
+    need=$(missing "${system_packages[@]}")
+    [ -z "$need" ] && return 0
+    echo "setup: installing $need"
+    $SUDO apt-get update -qq
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $need
+}
+
+# Lua 5.0.3 is no longer in Debian 12; bullseye still carries its binaries. A temporary sources
+# file fetches them without touching the system's own sources.
+install_lua50() {
+    local need
+    need=$(missing "${lua_packages[@]}")
+    [ -z "$need" ] && return 0
+    echo "setup: installing Lua 5.0.3 ($need)"
+    local mirror list dir try
+    mirror=$(apt-get indextargets --format '$(REPO_URI)' | grep -v security | grep -m1 debian)
+    [ -n "$mirror" ] || mirror=$(apt-get indextargets --format '$(REPO_URI)' | grep -m1 -v security)
+    list=$(mktemp)
+    printf 'deb %s bullseye main\n' "$mirror" > "$list"
+    dir=$(mktemp -d)
+    for try in 1 2 3; do
+        $SUDO apt-get update -qq -o Dir::Etc::sourcelist="$list" -o Dir::Etc::sourceparts=- \
+            -o APT::Get::List-Cleanup=0 || true
+        if (cd "$dir" && apt-get -o Dir::Etc::sourcelist="$list" -o Dir::Etc::sourceparts=- \
+                download "${lua_packages[@]}"); then
+            break
+        fi
+        echo "setup: bullseye package lists not ready (try $try), updating again"
+    done
+    ls "$dir"/*.deb >/dev/null
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "$dir"/*.deb
+    rm -rf "$dir" "$list"
+}
+
+install_system_packages
+install_lua50
+luac50 -v

@@ -1,0 +1,37 @@
+// Files and directories as the project and the build need them: last-write times at full
+// precision, one-level directory creation, whole-file reads and atomic replacement.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+
+namespace FileSystem {
+
+struct FileTime {
+    int64_t seconds = 0;
+    int64_t nanoseconds = 0;
+    auto operator<=>(const FileTime&) const = default;
+};
+
+// False when the attributes cannot be read.
+bool GetLastWriteTime(const std::string& path, FileTime& time);
+bool SetLastWriteTime(const std::string& path, const FileTime& time);
+
+bool Exists(const std::string& path);
+bool IsDirectory(const std::string& path);
+
+// Creates exactly one directory level (the parent must exist). True when the path is a
+// directory afterwards; false when creation failed or something else exists there.
+bool EnsureDirectory(const std::string& path);
+
+bool RemoveFile(const std::string& path);
+
+bool ReadFile(const std::string& path, std::string& contents);
+// Creates or truncates the file and writes the bytes.
+bool WriteFile(const std::string& path, const std::string& contents);
+// Writes a temporary file in the same directory and renames it over `path`, so a failed
+// write never destroys the previous file.
+bool WriteFileAtomically(const std::string& path, const std::string& contents);
+
+} // namespace FileSystem

@@ -1,0 +1,95 @@
+// The one open project: its file path, build settings and ordered entries; the project file
+// format; the project commands; the breakpoint question of the debugger; the build pipeline.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "project/IProjectUI.h"
+
+class CArchiveReader;
+class CArchiveWriter;
+class CProjectFile;
+
+class CProject {
+public:
+    explicit CProject(IProjectUI& ui);
+    virtual ~CProject();
+
+    // Project commands.
+    bool NewProject();
+    bool OpenProject();
+    bool SaveProject();
+    bool SaveProjectAs();
+    bool CloseProject();
+    void EditSettings();
+    void AddFiles();
+    void AddFile(const std::string& path);
+    void RemoveFile(CProjectFile* entry);
+    CProjectFile* FindFile(const std::string& path) const;
+    bool IsBreakpoint(const std::string& path, int line) const;
+    bool RelocateBreakpoints();
+    void PromptSave();
+
+    // Open without the dialog: steps from reading the chosen file on. A damaged file leaves
+    // the open project unchanged and shows "Unable to open project file".
+    bool OpenProjectFile(const std::string& path);
+
+    // Reads into this object; false when the stream is damaged.
+    bool Load(CArchiveReader& reader);
+    void Store(CArchiveWriter& writer) const;
+
+    // Derived values.
+    std::string GetProjectName() const;
+    std::string GetProjectDir() const;
+    std::string GetDebugPath() const;
+    std::string GetReleasePath() const;
+    std::string GetListingPath() const;
+    const std::string& GetIntermediateDir() const { return m_strIntermediateDir; }
+    const std::string& GetOutputDir() const { return m_strOutputDir; }
+
+    const std::string& GetProjectPath() const { return m_strProjectPath; }
+    bool IsOpen() const { return !m_strProjectPath.empty(); }
+    bool IsModified() const { return m_bModified != 0; }
+    void SetModified() { m_bModified = 1; }
+    const std::vector<std::unique_ptr<CProjectFile>>& GetFiles() const { return m_arrFiles; }
+
+    CProjectSettings GetSettings() const;
+    // Copies the four settings in, resolves the directories and marks the project modified.
+    void ApplySettings(const CProjectSettings& settings);
+
+    // Called whenever any breakpoint set of the project may have changed (an entry's
+    // breakpoints, relocation, files added or removed, projects opened or closed).
+    void SetBreakpointListener(std::function<void()> listener) { m_breakpointListener = std::move(listener); }
+    void BreakpointsChanged() const;
+
+    IProjectUI& UI() const { return m_ui; }
+
+    // Build pipeline.
+    bool PrepareBuild();
+    bool CompileFile(CProjectFile& entry);
+    int CompileOutOfDate();
+    bool Link();
+    bool BuildProject();
+    void Clean();
+
+private:
+    void ResolveDirectories();
+    void CloseAllFiles();
+    void RebuildTree();
+
+    IProjectUI& m_ui;
+    std::function<void()> m_breakpointListener;
+
+    int m_bModified = 0;
+    std::vector<std::unique_ptr<CProjectFile>> m_arrFiles;
+    std::string m_strProjectPath;
+    std::string m_strIntermediateSetting = "Intermediate";
+    std::string m_strOutputSetting = "Output";
+    std::string m_strOutputPrefix;
+    int m_bListing = 0;
+    std::string m_strOutputDir;
+    std::string m_strIntermediateDir;
+};

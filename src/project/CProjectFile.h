@@ -1,0 +1,68 @@
+// One source file of the project: its paths, its breakpoint lines, and the lines on which its
+// last compiled chunk has code (valid lines), read through lua_getlines.
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class CProject;
+class CArchiveReader;
+class CArchiveWriter;
+class IBreakpointMarkers;
+
+class CProjectFile {
+public:
+    static constexpr int NO_LOW = 2147483647;
+
+    explicit CProjectFile(CProject* project);
+    virtual ~CProjectFile();
+
+    const std::string& GetPath() const { return m_strPath; }
+    const std::string& GetRelativePath() const { return m_strRelativePath; }
+    std::string GetFileName() const;
+    std::string GetBaseName() const;
+    std::string GetObjectPath() const;
+    // Used by the project when it creates an entry or forms relative paths anew.
+    void SetPaths(const std::string& path, const std::string& relativePath);
+
+    bool MatchesPath(const std::string& path) const;
+
+    void AddBreakpoint(int line);
+    void RemoveBreakpoint(int line);
+    void ClearBreakpoints();
+    bool HasBreakpoint(int line) const;
+    std::vector<int> GetBreakpoints() const; // ascending
+    int GetBreakpointLow() const { return m_nBreakpointLow; }
+    int GetBreakpointHigh() const { return m_nBreakpointHigh; }
+    void ApplyBreakpointMarkers(IBreakpointMarkers& editor) const;
+
+    bool LoadValidLines();
+    bool IsValidLine(int line) const { return m_validLines.count(line) != 0; }
+    int NextValidLine(int line) const;
+    int PrevValidLine(int line) const;
+    int NearestValidLine(int line) const;
+    bool RelocateBreakpoints();
+
+    // Reads the file record; false when the record is damaged (the reader has failed).
+    bool Load(CArchiveReader& reader, const std::string& projectDir);
+    void Store(CArchiveWriter& writer) const;
+
+    // Build steps of one entry.
+    bool Compile();
+    bool IsOutOfDate() const;
+
+private:
+    void BreakpointsChanged();
+    void RecomputeBreakpointBounds();
+
+    CProject* m_pProject;
+    std::string m_strPath;
+    std::string m_strRelativePath;
+    std::unordered_set<int> m_breakpoints;
+    int m_nBreakpointLow = NO_LOW;
+    int m_nBreakpointHigh = 0;
+    std::unordered_set<int> m_validLines;
+    int m_nValidLow = NO_LOW;
+    int m_nValidHigh = 0;
+};

@@ -1,0 +1,16 @@
+// The New Project dialog's OK checks and its starting files, shared by the IDE's dialog and
+// corvel-cli.
+#pragma once
+
+#include <string>
+
+class CProject;
+
+// The OK checks in order; creates the location directory when it does not exist (it stays
+// even if a later check fails). `selectedType` is -1 when no type row is selected. Returns ""
+// when the answers are accepted, else the message to show.
+std::string CheckNewProjectAnswers(const std::string& name, const std::string& location, int selectedType);
+
+// Writes the starting files of the type into the project directory and adds them.
+// False when a file could not be written.
+bool CreateProjectFiles(CProject& project, int type);
