@@ -27,6 +27,11 @@ install_system_packages() {
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $need
 }
 
+# The archive this system already uses (its package lists name it).
+archive_uri() {
+    apt-get indextargets --format '$(REPO_URI)' 2>/dev/null | grep -v security | grep -m1 . || true
+}
+
 # Lua 5.0.3 is no longer in Debian 12; bullseye still carries its binaries. A temporary sources
 # file fetches them without touching the system's own sources.
 install_lua50() {
@@ -35,8 +40,12 @@ install_lua50() {
     [ -z "$need" ] && return 0
     echo "setup: installing Lua 5.0.3 ($need)"
     local mirror list dir try
-    mirror=$(apt-get indextargets --format '$(REPO_URI)' | grep -v security | grep -m1 debian)
-    [ -n "$mirror" ] || mirror=$(apt-get indextargets --format '$(REPO_URI)' | grep -m1 -v security)
+    mirror=$(archive_uri)
+    if [ -z "$mirror" ]; then
+        $SUDO apt-get update -qq
+        mirror=$(archive_uri)
+    fi
+    [ -n "$mirror" ] || { echo "setup: cannot tell which Debian archive this system uses" >&2; exit 1; }
     list=$(mktemp)
     printf 'deb %s bullseye main\n' "$mirror" > "$list"
     dir=$(mktemp -d)
