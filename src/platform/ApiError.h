@@ -16,5 +16,6 @@ void ReportApiError(const std::string& name);
 // Reports an explicit error code (for calls that return it, such as posix_spawn).
 void ReportApiError(const std::string& name, int code);
 
-// Installs the reporter; the default writes to stderr. Returns the previous one.
+// Installs the reporter (an empty one restores the default, which writes to stderr).
+// Returns the previous one.
 ApiErrorReporter SetApiErrorReporter(ApiErrorReporter reporter);

@@ -20,6 +20,11 @@ public:
     size_t Remaining() const { return m_bytes.size() - m_pos; }
 
 private:
+    bool Fail();
+    bool ReadUnsigned(int count, uint64_t& value);
+    bool ReadLength(bool allowWide, uint64_t& length, bool& wide);
+    bool ReadWideText(uint64_t units, std::string& text);
+
     std::string m_bytes;
     size_t m_pos = 0;
     bool m_failed = false;

@@ -37,7 +37,9 @@ public:
     // the open project unchanged and shows "Unable to open project file".
     bool OpenProjectFile(const std::string& path);
 
-    // Reads into this object; false when the stream is damaged.
+    // Reads into this object; false when the stream is damaged (ends early, a count that cannot
+    // fit the bytes left, bytes after the last record). Field 1 is always read; an object that
+    // already has a project path keeps it, one without takes field 1.
     bool Load(CArchiveReader& reader);
     void Store(CArchiveWriter& writer) const;
 
@@ -79,6 +81,8 @@ private:
     void ResolveDirectories();
     void CloseAllFiles();
     void RebuildTree();
+    bool IsReadable(const std::string& bytes, const std::string& projectPath) const;
+    void RenewRelativePaths();
 
     IProjectUI& m_ui;
     std::function<void()> m_breakpointListener;

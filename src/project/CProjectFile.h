@@ -44,7 +44,8 @@ public:
     int NearestValidLine(int line) const;
     bool RelocateBreakpoints();
 
-    // Reads the file record; false when the record is damaged (the reader has failed).
+    // Reads the file record; false when the record is damaged (it ends early or its count
+    // cannot fit the bytes left).
     bool Load(CArchiveReader& reader, const std::string& projectDir);
     void Store(CArchiveWriter& writer) const;
 

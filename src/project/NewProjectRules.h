@@ -12,5 +12,5 @@ class CProject;
 std::string CheckNewProjectAnswers(const std::string& name, const std::string& location, int selectedType);
 
 // Writes the starting files of the type into the project directory and adds them.
-// False when a file could not be written.
+// False when a file could not be written (the message has been shown; the file is not added).
 bool CreateProjectFiles(CProject& project, int type);

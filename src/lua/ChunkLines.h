@@ -1,0 +1,16 @@
+// Reading the per-instruction line tables out of a Lua 5.0 binary chunk held in memory, as
+// lua_dump writes it. Kept apart from the Lua state so that damaged dumps can be tested directly.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace ChunkLines {
+
+// Appends the line entries of the chunk's main function and of every nested function, depth
+// first (a function's own entries, then each nested function in prototype order with its own
+// nested ones). False for a dump that is damaged or not in the layout understood here; `lines`
+// is then left as it was. Never reads outside the `size` bytes at `dump`.
+bool Read(const char* dump, size_t size, std::vector<int>& lines);
+
+} // namespace ChunkLines

@@ -1,0 +1,172 @@
+// Files and directories through POSIX calls: nanosecond modification times, one-level mkdir,
+// whole-file reads and writes, and replacement by rename so a reader never sees half a file.
+#include "platform/FileSystem.h"
+
+#include "platform/Path.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool WriteAll(int fd, const std::string& contents)
+{
+    size_t done = 0;
+    while (done < contents.size()) {
+        ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, std::string& contents)
+{
+    std::string data;
+    char block[65536];
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(block, static_cast<size_t>(n));
+    }
+    contents.swap(data);
+    return true;
+}
+
+// The process umask, read without changing it (umask() itself would race with other threads
+// creating files); older kernels lack the status line, so fall back to setting it back at once.
+mode_t CurrentUmask()
+{
+    std::string status;
+    int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        bool ok = ReadAll(fd, status);
+        close(fd);
+        size_t at = ok ? status.find("\nUmask:") : std::string::npos;
+        if (at != std::string::npos)
+            return static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8));
+    }
+    mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
+// A replaced file keeps its permissions; a new one gets what open(0666) would give it.
+mode_t ModeForReplacement(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    return 0666 & ~CurrentUmask();
+}
+
+bool CloseChecked(int fd)
+{
+    return close(fd) == 0;
+}
+
+} // namespace
+
+namespace FileSystem {
+
+bool GetLastWriteTime(const std::string& path, FileTime& time)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    time.seconds = st.st_mtim.tv_sec;
+    time.nanoseconds = st.st_mtim.tv_nsec;
+    return true;
+}
+
+bool SetLastWriteTime(const std::string& path, const FileTime& time)
+{
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(time.seconds);
+    times[1].tv_nsec = static_cast<long>(time.nanoseconds);
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool EnsureDirectory(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (mkdir(path.c_str(), 0777) == 0)
+        return true;
+    return errno == EEXIST && IsDirectory(path);
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return unlink(path.c_str()) == 0;
+}
+
+bool ReadFile(const std::string& path, std::string& contents)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ReadAll(fd, contents);
+    close(fd);
+    return ok;
+}
+
+bool WriteFile(const std::string& path, const std::string& contents)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, contents);
+    return CloseChecked(fd) && ok;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& contents)
+{
+    std::string dir = Path::Directory(path);
+    if (dir.empty())
+        dir = ".";
+    // The name is cut so that a long file name still leaves room for the suffix (NAME_MAX).
+    std::string temp = (dir == "/" ? dir : dir + "/") + "." + Path::FileName(path).substr(0, 200) + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // fsync before the rename: otherwise a crash could leave the new name on empty contents.
+    bool ok = fchmod(fd, ModeForReplacement(path)) == 0 && WriteAll(fd, contents) && fsync(fd) == 0;
+    ok = CloseChecked(fd) && ok;
+    if (ok && rename(temp.c_str(), path.c_str()) == 0)
+        return true;
+    int saved = errno;
+    unlink(temp.c_str());
+    errno = saved;
+    return false;
+}
+
+} // namespace FileSystem

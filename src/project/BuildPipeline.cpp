@@ -1,0 +1,168 @@
+// The build operations of the project and its entries: making the build directories,
+// compiling out-of-date files with luac, linking, stripping, listing and cleaning. Whether a
+// step runs is decided each time from the file times on disk.
+#include <sys/wait.h>
+#include <system_error>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "project/BuildTools.h"
+#include "project/CExecutor.h"
+#include "project/CProject.h"
+#include "project/CProjectFile.h"
+
+namespace {
+
+// The name the compiler is called by, so its messages read "luac: FILE:LINE: message".
+const char kCompilerName[] = "luac";
+
+} // namespace
+
+static bool EndedNormally(int waitStatus)
+{
+    // -1: the child could not be waited for, so nothing is known against it.
+    return waitStatus == -1 || (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0);
+}
+
+// Runs the compiler with `args` (args[0] is its name) and waits for it. A compiler that could
+// not be started, or that ended abnormally without printing a word, fails with a line of its
+// own: the empty output of such a run would otherwise pass for success.
+static bool RunCompiler(IProjectUI& ui, CExecutor& executor, const std::vector<std::string>& args)
+{
+    const std::string tool = GetToolPath();
+    executor.Execute(tool, args);
+    if (!executor.HasStarted()) {
+        ui.AppendBuildText("Cannot run compiler " + tool + ": " +
+                           std::generic_category().message(executor.GetStartError()) + "\n");
+        return false;
+    }
+    if (executor.GetOutput().empty() && !EndedNormally(executor.GetWaitStatus())) {
+        ui.AppendBuildText("Compiler exited abnormally (" + Process::DescribeWaitStatus(executor.GetWaitStatus()) +
+                           ")\n");
+        return false;
+    }
+    return true;
+}
+
+// A compile, link or strip run: any printed text is an error and goes to the Build tab as it is.
+static bool RunCompilerStep(IProjectUI& ui, const std::vector<std::string>& args)
+{
+    CExecutor executor;
+    if (!RunCompiler(ui, executor, args))
+        return false;
+    std::string output = executor.GetOutput();
+    if (output.empty())
+        return true;
+    ui.AppendBuildText(output);
+    return false;
+}
+
+// The listing run's text is the listing; it is neither shown nor judged, and a listing file
+// that cannot be written is not reported.
+static bool WriteListing(IProjectUI& ui, const std::string& debugPath, const std::string& listingPath)
+{
+    CExecutor executor;
+    if (!RunCompiler(ui, executor, {kCompilerName, "-p", "-l", debugPath}))
+        return false;
+    executor.SaveOutput(listingPath);
+    return true;
+}
+
+bool CProjectFile::Compile()
+{
+    IProjectUI& ui = m_pProject->UI();
+    ui.AppendBuildText(GetFileName() + "\n");
+    return RunCompilerStep(ui, {kCompilerName, "-o", GetObjectPath(), m_strPath});
+}
+
+bool CProjectFile::IsOutOfDate() const
+{
+    FileSystem::FileTime source;
+    FileSystem::FileTime object;
+    if (!FileSystem::GetLastWriteTime(m_strPath, source) || !FileSystem::GetLastWriteTime(GetObjectPath(), object))
+        return true;
+    // Equal times are up to date.
+    return object < source;
+}
+
+bool CProject::PrepareBuild()
+{
+    m_ui.ActivateBuildTab();
+    m_ui.ClearBuildTab();
+    m_ui.AppendBuildText("------------------ Project " + GetProjectName() + " -------------------\n");
+    if (!FileSystem::EnsureDirectory(m_strIntermediateDir)) {
+        m_ui.AppendBuildText("Cannot create intermediate directory\n");
+        return false;
+    }
+    if (!FileSystem::EnsureDirectory(m_strOutputDir)) {
+        m_ui.AppendBuildText("Cannot create output directory\n");
+        return false;
+    }
+    return true;
+}
+
+bool CProject::CompileFile(CProjectFile& entry)
+{
+    if (!PrepareBuild())
+        return false;
+    return entry.Compile();
+}
+
+int CProject::CompileOutOfDate()
+{
+    int failures = 0;
+    for (const auto& entry : m_arrFiles) {
+        if (entry->IsOutOfDate() && !entry->Compile())
+            ++failures;
+    }
+    return failures;
+}
+
+bool CProject::Link()
+{
+    const std::string debugPath = GetDebugPath();
+    for (const auto& entry : m_arrFiles) {
+        if (!IsNewer(entry->GetObjectPath(), debugPath))
+            continue;
+        m_ui.AppendBuildText("Linking\n");
+        std::vector<std::string> args = {kCompilerName, "-o", debugPath};
+        for (const auto& part : m_arrFiles)
+            args.push_back(part->GetObjectPath());
+        if (!RunCompilerStep(m_ui, args))
+            return false;
+        break;
+    }
+    const std::string releasePath = GetReleasePath();
+    if (IsNewer(debugPath, releasePath) && !RunCompilerStep(m_ui, {kCompilerName, "-s", "-o", releasePath, debugPath}))
+        return false;
+    if (m_bListing && IsNewer(debugPath, GetListingPath()) && !WriteListing(m_ui, debugPath, GetListingPath()))
+        return false;
+    m_ui.AppendBuildText("Link complete\n");
+    return true;
+}
+
+bool CProject::BuildProject()
+{
+    // The "Building project" header would be cleared by PrepareBuild at once, so it is not
+    // written at all: the first line of a build is the Project header.
+    if (!PrepareBuild())
+        return false;
+    int failures = CompileOutOfDate();
+    if (failures > 0) {
+        m_ui.AppendBuildText(std::to_string(failures) + " error(s), build terminated\n");
+        return false;
+    }
+    return Link();
+}
+
+void CProject::Clean()
+{
+    m_ui.ClearBuildTab();
+    m_ui.AppendBuildText("Deleting intermediate files\n");
+    for (const auto& entry : m_arrFiles)
+        FileSystem::RemoveFile(entry->GetObjectPath());
+    m_ui.AppendBuildText("Deleting output files\n");
+    FileSystem::RemoveFile(GetDebugPath());
+    FileSystem::RemoveFile(GetReleasePath());
+}

@@ -1,0 +1,329 @@
+// The project model: settings and derived paths, the project commands of the File and Project
+// menus, the .lpr format and the breakpoint question. (The build operations live in the
+// build pipeline's own file.)
+#include "project/CProject.h"
+
+#include <algorithm>
+
+#include "platform/CArchiveReader.h"
+#include "platform/CArchiveWriter.h"
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
+#include "project/CProjectFile.h"
+#include "project/NewProjectRules.h"
+#include "project/ProjectTexts.h"
+
+// The shortest file record: a one-byte string prefix and three int32.
+static constexpr size_t kMinFileRecordSize = 1 + 3 * 4;
+
+CProject::CProject(IProjectUI& ui) : m_ui(ui) {}
+
+CProject::~CProject() = default;
+
+bool CProject::NewProject()
+{
+    PromptSave();
+    CNewProjectAnswers answers;
+    if (!m_ui.AskNewProject(answers))
+        return false;
+
+    CloseAllFiles();
+    m_strProjectPath = Path::Join(answers.location, answers.name + ".lpr");
+    m_strOutputPrefix = answers.name;
+    m_strOutputSetting = "Output";
+    m_strIntermediateSetting = "Intermediate";
+    m_bListing = 0;
+    ResolveDirectories();
+    RebuildTree();
+
+    CreateProjectFiles(*this, answers.type);
+    SaveProject();
+    m_bModified = 0;
+    BreakpointsChanged();
+    return true;
+}
+
+bool CProject::OpenProject()
+{
+    PromptSave();
+    std::string path;
+    if (!m_ui.AskOpenProjectPath(path))
+        return false;
+    return OpenProjectFile(path);
+}
+
+// The file is read into a scratch project first: a damaged file must leave the open project
+// exactly as it was. Only then is the same byte stream read into this object, which cannot fail.
+bool CProject::OpenProjectFile(const std::string& path)
+{
+    const std::string projectPath = Path::MakeAbsolute(path);
+    std::string bytes;
+    if (!FileSystem::ReadFile(projectPath, bytes) || !IsReadable(bytes, projectPath)) {
+        m_ui.ShowMessage(ProjectTexts::kUnableToOpenProjectFile);
+        return false;
+    }
+
+    CloseAllFiles();
+    m_strProjectPath = projectPath;
+    CArchiveReader reader(bytes);
+    Load(reader);
+    m_bModified = 0;
+    RebuildTree();
+    ResolveDirectories();
+    BreakpointsChanged();
+    return true;
+}
+
+bool CProject::IsReadable(const std::string& bytes, const std::string& projectPath) const
+{
+    CProject scratch(m_ui);
+    scratch.m_strProjectPath = projectPath;
+    CArchiveReader reader(bytes);
+    return scratch.Load(reader);
+}
+
+bool CProject::SaveProject()
+{
+    CArchiveWriter writer;
+    Store(writer);
+    if (!FileSystem::WriteFileAtomically(m_strProjectPath, writer.Bytes())) {
+        m_ui.ShowMessage(ProjectTexts::kUnableToOpenProjectFile);
+        return false;
+    }
+    m_bModified = 0;
+    return true;
+}
+
+bool CProject::SaveProjectAs()
+{
+    std::string path;
+    if (!m_ui.AskSaveProjectPath(m_strProjectPath, path))
+        return false;
+    const std::string oldDir = GetProjectDir();
+    m_strProjectPath = Path::MakeAbsolute(path);
+    if (GetProjectDir() != oldDir)
+        RenewRelativePaths();
+    bool saved = SaveProject();
+    ResolveDirectories();
+    return saved;
+}
+
+bool CProject::CloseProject()
+{
+    PromptSave();
+    m_strProjectPath.clear();
+    CloseAllFiles();
+    m_ui.TreeRemoveAll();
+    m_bModified = 0;
+    BreakpointsChanged();
+    return true;
+}
+
+void CProject::EditSettings()
+{
+    CProjectSettings settings = GetSettings();
+    if (m_ui.AskSettings(settings))
+        ApplySettings(settings);
+}
+
+void CProject::AddFiles()
+{
+    std::vector<std::string> paths;
+    if (!m_ui.AskAddFiles(paths))
+        return;
+    for (const std::string& path : paths)
+        AddFile(path);
+}
+
+void CProject::AddFile(const std::string& path)
+{
+    if (FindFile(path))
+        return;
+    const std::string absolute = Path::MakeAbsolute(path);
+    auto entry = std::make_unique<CProjectFile>(this);
+    entry->SetPaths(absolute, Path::Relative(GetProjectDir(), absolute));
+    CProjectFile* added = entry.get();
+    m_arrFiles.push_back(std::move(entry));
+    m_ui.TreeAddFile(added->GetFileName(), added);
+    SetModified();
+    BreakpointsChanged();
+}
+
+void CProject::RemoveFile(CProjectFile* entry)
+{
+    auto it = std::find_if(m_arrFiles.begin(), m_arrFiles.end(),
+                           [entry](const std::unique_ptr<CProjectFile>& file) { return file.get() == entry; });
+    if (it == m_arrFiles.end())
+        return;
+    m_arrFiles.erase(it);
+    SetModified();
+    BreakpointsChanged();
+}
+
+CProjectFile* CProject::FindFile(const std::string& path) const
+{
+    for (const auto& entry : m_arrFiles)
+        if (entry->MatchesPath(path))
+            return entry.get();
+    return nullptr;
+}
+
+bool CProject::IsBreakpoint(const std::string& path, int line) const
+{
+    const CProjectFile* entry = FindFile(path);
+    return entry && entry->HasBreakpoint(line);
+}
+
+bool CProject::RelocateBreakpoints()
+{
+    bool changed = false;
+    for (const auto& entry : m_arrFiles) {
+        if (!entry->RelocateBreakpoints())
+            continue;
+        m_ui.RefreshBreakpointMarkers(*entry);
+        changed = true;
+    }
+    if (changed) {
+        SetModified();
+        BreakpointsChanged();
+    }
+    return changed;
+}
+
+void CProject::PromptSave()
+{
+    if (IsModified() && m_ui.AskYesNo(ProjectTexts::kPromptSave))
+        SaveProject();
+}
+
+// Field 1 is always read; an object that already has a project path (an opened file) keeps
+// it, so a moved or copied project folder resolves against where it is now.
+bool CProject::Load(CArchiveReader& reader)
+{
+    std::string storedPath;
+    int32_t listing = 0;
+    int32_t count = 0;
+    if (!reader.ReadString(storedPath) || !reader.ReadString(m_strOutputSetting) ||
+        !reader.ReadString(m_strIntermediateSetting) || !reader.ReadString(m_strOutputPrefix) ||
+        !reader.ReadInt32(listing) || !reader.ReadInt32(count))
+        return false;
+    if (m_strProjectPath.empty())
+        m_strProjectPath = storedPath;
+    m_bListing = listing != 0;
+
+    m_arrFiles.clear();
+    const std::string projectDir = GetProjectDir();
+    if (count > 0 && static_cast<size_t>(count) > reader.Remaining() / kMinFileRecordSize)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        auto entry = std::make_unique<CProjectFile>(this);
+        if (!entry->Load(reader, projectDir))
+            return false;
+        m_arrFiles.push_back(std::move(entry));
+    }
+    // Bytes after the last record mean the file is not what it claims to be.
+    return reader.AtEnd();
+}
+
+void CProject::Store(CArchiveWriter& writer) const
+{
+    writer.WriteString(m_strProjectPath);
+    writer.WriteString(m_strOutputSetting);
+    writer.WriteString(m_strIntermediateSetting);
+    writer.WriteString(m_strOutputPrefix);
+    writer.WriteInt32(m_bListing);
+    writer.WriteInt32(static_cast<int32_t>(m_arrFiles.size()));
+    for (const auto& entry : m_arrFiles)
+        entry->Store(writer);
+}
+
+std::string CProject::GetProjectName() const
+{
+    return Path::BaseName(m_strProjectPath);
+}
+
+std::string CProject::GetProjectDir() const
+{
+    return Path::Directory(m_strProjectPath);
+}
+
+std::string CProject::GetDebugPath() const
+{
+    return Path::Join(m_strOutputDir, m_strOutputPrefix + ".debug");
+}
+
+std::string CProject::GetReleasePath() const
+{
+    return Path::Join(m_strOutputDir, m_strOutputPrefix + ".release");
+}
+
+std::string CProject::GetListingPath() const
+{
+    return Path::Join(m_strOutputDir, m_strOutputPrefix + ".listing");
+}
+
+CProjectSettings CProject::GetSettings() const
+{
+    CProjectSettings settings;
+    settings.intermediate = m_strIntermediateSetting;
+    settings.output = m_strOutputSetting;
+    settings.prefix = m_strOutputPrefix;
+    settings.listing = m_bListing;
+    return settings;
+}
+
+void CProject::ApplySettings(const CProjectSettings& settings)
+{
+    m_strIntermediateSetting = settings.intermediate;
+    m_strOutputSetting = settings.output;
+    m_strOutputPrefix = settings.prefix;
+    m_bListing = settings.listing != 0;
+    ResolveDirectories();
+    SetModified();
+}
+
+void CProject::BreakpointsChanged() const
+{
+    if (m_breakpointListener)
+        m_breakpointListener();
+}
+
+// A relative setting resolves against the project directory; an absolute one loses its
+// trailing '/' in the setting itself, so the change is saved with the project.
+static std::string ResolveDirectory(const std::string& projectDir, std::string& setting)
+{
+    if (!Path::IsAbsolute(setting))
+        return Path::Join(projectDir, setting);
+    while (setting.size() > 1 && setting.back() == '/')
+        setting.pop_back();
+    return setting;
+}
+
+void CProject::ResolveDirectories()
+{
+    const std::string projectDir = GetProjectDir();
+    m_strOutputDir = ResolveDirectory(projectDir, m_strOutputSetting);
+    m_strIntermediateDir = ResolveDirectory(projectDir, m_strIntermediateSetting);
+}
+
+void CProject::CloseAllFiles()
+{
+    for (const auto& entry : m_arrFiles)
+        m_ui.CloseFileView(*entry);
+    m_arrFiles.clear();
+}
+
+void CProject::RebuildTree()
+{
+    m_ui.TreeRemoveAll();
+    m_ui.TreeSetRoot(GetProjectName());
+    for (const auto& entry : m_arrFiles)
+        m_ui.TreeAddFile(entry->GetFileName(), entry.get());
+}
+
+void CProject::RenewRelativePaths()
+{
+    const std::string projectDir = GetProjectDir();
+    for (const auto& entry : m_arrFiles)
+        entry->SetPaths(entry->GetPath(), Path::Relative(projectDir, entry->GetPath()));
+}
