@@ -8,6 +8,7 @@ extern "C" {
 
 // Number of per-instruction line entries of the function on the top of the stack and of every
 // function nested in it, depth first. With a non-null `lines`, writes them there (sized by a
-// first call with null). The stack is unchanged. 0 for a chunk without line information.
+// first call with null). The stack is unchanged. 0 for a chunk without line information, and
+// for anything lua_dump refuses (no Lua function on top, or a closure with upvalues).
 int lua_getlines(lua_State* L, int* lines);
 }

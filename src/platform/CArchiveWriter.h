@@ -1,5 +1,5 @@
 // Writer of the archive encoding used by project files: int32 little-endian, strings behind a
-// 1-, 3- or 7-byte length prefix, no terminators.
+// 1-, 3- or 7-byte length prefix (15 bytes for a string of 4 GiB or more), no terminators.
 #pragma once
 
 #include <cstdint>

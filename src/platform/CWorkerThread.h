@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 class CWorkerThread {
@@ -25,5 +27,8 @@ public:
 
 private:
     std::atomic<bool> m_bEnded{false};
+    // Guards the start (the thread runs only once m_thread is assigned) and signals the end.
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_cvEnded;
     std::thread m_thread;
 };

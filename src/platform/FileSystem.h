@@ -31,7 +31,8 @@ bool ReadFile(const std::string& path, std::string& contents);
 // Creates or truncates the file and writes the bytes.
 bool WriteFile(const std::string& path, const std::string& contents);
 // Writes a temporary file in the same directory and renames it over `path`, so a failed
-// write never destroys the previous file.
+// write never destroys the previous file. A replaced file keeps its permission bits; a new
+// one gets 0666 less the umask.
 bool WriteFileAtomically(const std::string& path, const std::string& contents);
 
 } // namespace FileSystem

@@ -7,6 +7,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "project/BuildTexts.h"
 #include "project/BuildTools.h"
 #include "project/CExecutor.h"
 #include "project/CProject.h"
@@ -33,13 +34,12 @@ static bool RunCompiler(IProjectUI& ui, CExecutor& executor, const std::vector<s
     const std::string tool = GetToolPath();
     executor.Execute(tool, args);
     if (!executor.HasStarted()) {
-        ui.AppendBuildText("Cannot run compiler " + tool + ": " +
-                           std::generic_category().message(executor.GetStartError()) + "\n");
+        ui.AppendBuildText(
+            BuildTexts::CannotRunCompiler(tool, std::generic_category().message(executor.GetStartError())));
         return false;
     }
     if (executor.GetOutput().empty() && !EndedNormally(executor.GetWaitStatus())) {
-        ui.AppendBuildText("Compiler exited abnormally (" + Process::DescribeWaitStatus(executor.GetWaitStatus()) +
-                           ")\n");
+        ui.AppendBuildText(BuildTexts::ExitedAbnormally(Process::DescribeWaitStatus(executor.GetWaitStatus())));
         return false;
     }
     return true;
@@ -90,13 +90,13 @@ bool CProject::PrepareBuild()
 {
     m_ui.ActivateBuildTab();
     m_ui.ClearBuildTab();
-    m_ui.AppendBuildText("------------------ Project " + GetProjectName() + " -------------------\n");
+    m_ui.AppendBuildText(BuildTexts::ProjectHeader(GetProjectName()));
     if (!FileSystem::EnsureDirectory(m_strIntermediateDir)) {
-        m_ui.AppendBuildText("Cannot create intermediate directory\n");
+        m_ui.AppendBuildText(BuildTexts::kCannotCreateIntermediate);
         return false;
     }
     if (!FileSystem::EnsureDirectory(m_strOutputDir)) {
-        m_ui.AppendBuildText("Cannot create output directory\n");
+        m_ui.AppendBuildText(BuildTexts::kCannotCreateOutput);
         return false;
     }
     return true;
@@ -125,7 +125,7 @@ bool CProject::Link()
     for (const auto& entry : m_arrFiles) {
         if (!IsNewer(entry->GetObjectPath(), debugPath))
             continue;
-        m_ui.AppendBuildText("Linking\n");
+        m_ui.AppendBuildText(BuildTexts::kLinking);
         std::vector<std::string> args = {kCompilerName, "-o", debugPath};
         for (const auto& part : m_arrFiles)
             args.push_back(part->GetObjectPath());
@@ -138,7 +138,7 @@ bool CProject::Link()
         return false;
     if (m_bListing && IsNewer(debugPath, GetListingPath()) && !WriteListing(m_ui, debugPath, GetListingPath()))
         return false;
-    m_ui.AppendBuildText("Link complete\n");
+    m_ui.AppendBuildText(BuildTexts::kLinkComplete);
     return true;
 }
 
@@ -150,7 +150,7 @@ bool CProject::BuildProject()
         return false;
     int failures = CompileOutOfDate();
     if (failures > 0) {
-        m_ui.AppendBuildText(std::to_string(failures) + " error(s), build terminated\n");
+        m_ui.AppendBuildText(BuildTexts::ErrorCount(failures));
         return false;
     }
     return Link();
@@ -159,10 +159,10 @@ bool CProject::BuildProject()
 void CProject::Clean()
 {
     m_ui.ClearBuildTab();
-    m_ui.AppendBuildText("Deleting intermediate files\n");
+    m_ui.AppendBuildText(BuildTexts::kDeletingIntermediate);
     for (const auto& entry : m_arrFiles)
         FileSystem::RemoveFile(entry->GetObjectPath());
-    m_ui.AppendBuildText("Deleting output files\n");
+    m_ui.AppendBuildText(BuildTexts::kDeletingOutput);
     FileSystem::RemoveFile(GetDebugPath());
     FileSystem::RemoveFile(GetReleasePath());
 }

@@ -2,6 +2,7 @@
 #include "CLuacFixture.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>

@@ -1,0 +1,208 @@
+/* The standard plug-in: loadlib("stdlib.dll") gives a program Lua 5.0's base, table, string,
+ * math, io and os libraries. Inside the IDE, what the program writes to standard output (print,
+ * io.write, io.stdout:write) goes to the Debug output, one message per write, in order. */
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+
+#include <corvel/plugin.h>
+
+void LuaRegister(lua_State* L, HWND window);
+
+/* Globals of the host that the libraries must not replace. */
+static const char* const kHostGlobals[] = {"_ALERT", "_ERRORMESSAGE", "loadlib"};
+#define HOST_GLOBALS ((int) (sizeof kHostGlobals / sizeof kHostGlobals[0]))
+
+/* The io library's handle type and its closed-file rule. */
+#define FILE_HANDLE "FILE*"
+
+static HWND UpvalueWindow(lua_State* L)
+{
+    return (HWND) lua_touserdata(L, lua_upvalueindex(1));
+}
+
+static void Send(HWND window, const char* text)
+{
+    SendMessage(window, WM_DEBUG_OUTPUT, (uintptr_t) text, 0);
+}
+
+static FILE* ToOpenFile(lua_State* L, int index)
+{
+    FILE** file = (FILE**) luaL_checkudata(L, index, FILE_HANDLE);
+    if (file == NULL)
+        luaL_argerror(L, index, "bad file");
+    if (*file == NULL)
+        luaL_error(L, "attempt to use a closed file");
+    return *file;
+}
+
+static int PushWriteResult(lua_State* L, int ok)
+{
+    if (ok) {
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    lua_pushnil(L);
+    lua_pushfstring(L, "%s", strerror(errno));
+    lua_pushnumber(L, errno);
+    return 3;
+}
+
+/* Arguments first..last written to a real file, exactly as the io library does it. */
+static int WriteToFile(lua_State* L, FILE* file, int first, int last)
+{
+    int ok = 1;
+    int i;
+    for (i = first; i <= last; i++) {
+        if (lua_type(L, i) == LUA_TNUMBER) {
+            ok = ok && fprintf(file, LUA_NUMBER_FMT, lua_tonumber(L, i)) > 0;
+        } else {
+            size_t length;
+            const char* text = luaL_checklstring(L, i, &length);
+            ok = ok && fwrite(text, 1, length, file) == length;
+        }
+    }
+    return PushWriteResult(L, ok);
+}
+
+/* Arguments first..last formatted as the io library formats them, sent as one message. */
+static int SendArguments(lua_State* L, HWND window, int first, int last)
+{
+    luaL_Buffer buffer;
+    int i;
+    luaL_buffinit(L, &buffer);
+    for (i = first; i <= last; i++) {
+        if (lua_type(L, i) == LUA_TNUMBER) {
+            char number[64];
+            snprintf(number, sizeof number, LUA_NUMBER_FMT, lua_tonumber(L, i));
+            luaL_addstring(&buffer, number);
+        } else {
+            size_t length;
+            const char* text = luaL_checklstring(L, i, &length);
+            luaL_addlstring(&buffer, text, length);
+        }
+    }
+    luaL_pushresult(&buffer);
+    if (lua_strlen(L, -1) > 0)
+        Send(window, lua_tostring(L, -1));
+    lua_pop(L, 1);
+    return PushWriteResult(L, 1);
+}
+
+static int WriteTo(lua_State* L, FILE* file, int first, int last)
+{
+    if (file == stdout)
+        return SendArguments(L, UpvalueWindow(L), first, last);
+    return WriteToFile(L, file, first, last);
+}
+
+/* file:write(...) */
+static int FileWrite(lua_State* L)
+{
+    FILE* file = ToOpenFile(L, 1);
+    return WriteTo(L, file, 2, lua_gettop(L));
+}
+
+/* io.write(...): to the current default output, which upvalue 2 (the library's io.output)
+ * reports. */
+static int IoWrite(lua_State* L)
+{
+    int count = lua_gettop(L);
+    FILE* file;
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_call(L, 0, 1);
+    file = ToOpenFile(L, count + 1);
+    return WriteTo(L, file, 1, count);
+}
+
+/* print(...): tostring of each argument, tabs between, a line feed at the end. */
+static int Print(lua_State* L)
+{
+    int count = lua_gettop(L);
+    int i;
+    luaL_Buffer buffer;
+    lua_pushstring(L, "tostring");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    luaL_buffinit(L, &buffer);
+    for (i = 1; i <= count; i++) {
+        if (i > 1)
+            luaL_putchar(&buffer, '\t');
+        lua_pushvalue(L, count + 1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        if (lua_tostring(L, -1) == NULL)
+            return luaL_error(L, "`tostring' must return a string to `print'");
+        luaL_addvalue(&buffer);
+    }
+    luaL_putchar(&buffer, '\n');
+    luaL_pushresult(&buffer);
+    Send(UpvalueWindow(L), lua_tostring(L, -1));
+    return 0;
+}
+
+/* table[name] = function with the window (and `extra`, when not 0) as upvalues. */
+static void SetFunction(lua_State* L, int table, const char* name, lua_CFunction function, HWND window,
+                        int extra)
+{
+    int upvalues = 1;
+    lua_pushstring(L, name);
+    lua_pushlightuserdata(L, window);
+    if (extra != 0) {
+        lua_pushvalue(L, extra);
+        upvalues = 2;
+    }
+    lua_pushcclosure(L, function, upvalues);
+    lua_settable(L, table);
+}
+
+static void RedirectStandardOutput(lua_State* L, HWND window)
+{
+    int top = lua_gettop(L);
+    int io;
+    SetFunction(L, LUA_GLOBALSINDEX, "print", Print, window, 0);
+    lua_pushstring(L, "io");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    io = top + 1;
+    lua_pushstring(L, "output");
+    lua_gettable(L, io);
+    SetFunction(L, io, "write", IoWrite, window, top + 2);
+    luaL_getmetatable(L, FILE_HANDLE);
+    SetFunction(L, top + 3, "write", FileWrite, window, 0);
+    lua_settop(L, top);
+}
+
+static void OpenLibraries(lua_State* L)
+{
+    static const lua_CFunction openers[] = {luaopen_base, luaopen_table, luaopen_string, luaopen_math,
+                                            luaopen_io};   /* luaopen_io opens os as well */
+    int top = lua_gettop(L);
+    size_t i;
+    for (i = 0; i < sizeof openers / sizeof openers[0]; i++) {
+        openers[i](L);
+        lua_settop(L, top);
+    }
+}
+
+void LuaRegister(lua_State* L, HWND window)
+{
+    int top = lua_gettop(L);
+    int i;
+    for (i = 0; i < HOST_GLOBALS; i++) {
+        lua_pushstring(L, kHostGlobals[i]);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+    }
+    OpenLibraries(L);
+    for (i = 0; i < HOST_GLOBALS; i++) {
+        lua_pushstring(L, kHostGlobals[i]);
+        lua_pushvalue(L, top + 1 + i);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+    }
+    lua_settop(L, top);
+    /* Outside the IDE the libraries' own output functions already write to stdout. */
+    if (window != NULL)
+        RedirectStandardOutput(L, window);
+}

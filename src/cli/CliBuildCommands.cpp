@@ -1,0 +1,95 @@
+// corvel-cli's build commands: compile one file, build, rebuild and clean a project, with the
+// Build tab's text on stdout exactly as the pipeline appends it; and locate, which reads the
+// source position out of one line of compiler or run-time output.
+#include <cstdio>
+
+#include "cli/CCliProjectUI.h"
+#include "cli/CliCommand.h"
+#include "cli/CliProject.h"
+#include "project/CProject.h"
+#include "project/CProjectFile.h"
+#include "project/MessageLocation.h"
+
+static int Usage(const char* usage)
+{
+    std::fprintf(stderr, "usage: corvel-cli %s\n", usage);
+    return 1;
+}
+
+// The IDE enables the build commands only for a project with files.
+static bool HasFiles(const CProject& project)
+{
+    if (!project.GetFiles().empty())
+        return true;
+    std::fprintf(stderr, "corvel-cli: the project has no files\n");
+    return false;
+}
+
+static int CompileCommand(const CliArgs& args)
+{
+    if (args.size() != 2)
+        return Usage("compile PROJECT FILE");
+    CCliProjectUI ui;
+    CProject project(ui);
+    if (!OpenCliProject(project, ui, args[0]))
+        return 1;
+    CProjectFile* entry = project.FindFile(args[1]);
+    if (!entry) {
+        std::fprintf(stderr, "corvel-cli: %s is not a file of the project\n", args[1].c_str());
+        return 1;
+    }
+    return project.CompileFile(*entry) ? 0 : 1;
+}
+
+static int BuildCommand(const CliArgs& args)
+{
+    if (args.size() != 1)
+        return Usage("build PROJECT");
+    CCliProjectUI ui;
+    CProject project(ui);
+    if (!OpenCliProject(project, ui, args[0]) || !HasFiles(project))
+        return 1;
+    return project.BuildProject() ? 0 : 1;
+}
+
+static int RebuildCommand(const CliArgs& args)
+{
+    if (args.size() != 1)
+        return Usage("rebuild PROJECT");
+    CCliProjectUI ui;
+    CProject project(ui);
+    if (!OpenCliProject(project, ui, args[0]) || !HasFiles(project))
+        return 1;
+    project.Clean();
+    return project.BuildProject() ? 0 : 1;
+}
+
+static int CleanCommand(const CliArgs& args)
+{
+    if (args.size() != 1)
+        return Usage("clean PROJECT");
+    CCliProjectUI ui;
+    CProject project(ui);
+    if (!OpenCliProject(project, ui, args[0]) || !HasFiles(project))
+        return 1;
+    project.Clean();
+    return 0;
+}
+
+static int LocateCommand(const CliArgs& args)
+{
+    if (args.size() != 1)
+        return Usage("locate LINE");
+    std::string file;
+    int line = 0;
+    if (!ParseMessageLocation(args[0], file, line))
+        return 1;
+    std::printf("%s:%d\n", file.c_str(), line);
+    return 0;
+}
+
+static CliCommandRegistration s_compile("compile", "compile PROJECT FILE", CompileCommand);
+static CliCommandRegistration s_build("build", "build PROJECT", BuildCommand);
+static CliCommandRegistration s_rebuild("rebuild", "rebuild PROJECT", RebuildCommand);
+static CliCommandRegistration s_clean("clean", "clean PROJECT", CleanCommand);
+static CliCommandRegistration s_locate("locate", "locate LINE", LocateCommand);

@@ -1,0 +1,178 @@
+// _ALERT, _ERRORMESSAGE and loadlib. These are Lua C functions: a Lua error leaves them by
+// longjmp, so no C++ object with a destructor may be live where one can be raised.
+#include "debugger/CLuaBuiltins.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::atomic<ILuaBuiltinHost*> s_host{nullptr};
+
+// Levels before the elision, and levels kept after it.
+const int kLevelsFirst = 12;
+const int kLevelsLast = 10;
+
+ILuaBuiltinHost* Host(lua_State* L)
+{
+    ILuaBuiltinHost* host = s_host.load();
+    if (host == nullptr)
+        luaL_error(L, "no host for the built-in functions");
+    return host;
+}
+
+void RegisterFunction(lua_State* L, const char* name, lua_CFunction function)
+{
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, function, 0);
+    lua_settable(L, LUA_GLOBALSINDEX);
+}
+
+void PushNumber(lua_State* L, const char* format, int value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    lua_pushstring(L, text);
+}
+
+// One traceback line, as pieces on the stack.
+void PushLevel(lua_State* L, int level, lua_Debug& ar)
+{
+    lua_getinfo(L, "Snl", &ar);
+    PushNumber(L, "%4d-  ", level);
+    lua_pushstring(L, ar.short_src);
+    lua_pushstring(L, ":");
+    if (ar.currentline > 0)
+        PushNumber(L, "%d:", ar.currentline);
+    char namewhat = ar.namewhat != nullptr ? ar.namewhat[0] : '\0';
+    if (namewhat != '\0' && std::strchr("glfm", namewhat) != nullptr) {
+        lua_pushstring(L, " in function `");
+        lua_pushstring(L, ar.name != nullptr ? ar.name : "?");
+        lua_pushstring(L, "'");
+    } else if (ar.what[0] == 'm') {
+        lua_pushstring(L, " in main chunk");
+    } else if (ar.what[0] == 'C') {
+        lua_pushstring(L, ar.short_src);
+    } else {
+        lua_pushstring(L, " in function <");
+        lua_pushstring(L, ar.short_src);
+        PushNumber(L, ":%d>", ar.linedefined);
+    }
+    lua_pushstring(L, "\n");
+}
+
+// The number of the last level on the stack.
+int LastLevel(lua_State* L, int from)
+{
+    lua_Debug ar;
+    while (lua_getstack(L, from + 1, &ar))
+        ++from;
+    return from;
+}
+
+// Loads the module; on failure returns null with the loader's text in a malloc'd copy, so that
+// no C++ string is alive when the caller raises the Lua error.
+DynamicLibrary::Module LoadModule(const char* path, char** error)
+{
+    std::string text;
+    DynamicLibrary::Module module = DynamicLibrary::Load(path, text);
+    if (module == nullptr) {
+        *error = static_cast<char*>(std::malloc(text.size() + 1));
+        if (*error != nullptr)
+            std::memcpy(*error, text.c_str(), text.size() + 1);
+    }
+    return module;
+}
+
+void RaiseLoadError(lua_State* L, char* error)
+{
+    if (error == nullptr) {
+        luaL_argerror(L, 1, "out of memory");
+        return;
+    }
+    lua_pushstring(L, error);
+    std::free(error);
+    luaL_argerror(L, 1, lua_tostring(L, -1));
+}
+
+} // namespace
+
+namespace CLuaBuiltins {
+
+void SetHost(ILuaBuiltinHost* host)
+{
+    s_host.store(host);
+}
+
+void Register(lua_State* L)
+{
+    RegisterFunction(L, "_ALERT", Alert);
+    RegisterFunction(L, "_ERRORMESSAGE", ErrorMessage);
+    RegisterFunction(L, "loadlib", LoadLib);
+}
+
+int Alert(lua_State* L)
+{
+    // The last argument is the text; with none, the complaint is about argument 1.
+    int top = lua_gettop(L);
+    const char* text = luaL_checkstring(L, top > 0 ? top : 1);
+    ILuaBuiltinHost* host = Host(L);
+    host->WriteOutput(text);
+    host->WriteOutput("\n");
+    return 0;
+}
+
+int ErrorMessage(lua_State* L)
+{
+    if (!lua_isstring(L, 1))
+        return lua_gettop(L);
+    ILuaBuiltinHost* host = Host(L);
+    lua_settop(L, 1);
+    lua_pushstring(L, "\n");
+    lua_pushstring(L, "stack traceback:\n");
+    lua_Debug ar;
+    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+        if (level == kLevelsFirst && lua_getstack(L, kLevelsFirst + kLevelsLast + 1, &ar)) {
+            lua_pushstring(L, "       ...\n");
+            level = LastLevel(L, kLevelsFirst + kLevelsLast + 1) - kLevelsLast + 1;
+            lua_getstack(L, level, &ar);
+        }
+        PushLevel(L, level, ar);
+        lua_concat(L, lua_gettop(L));
+    }
+    lua_concat(L, lua_gettop(L));
+    host->WriteError(lua_tostring(L, -1));
+    host->WriteError("\n");
+    return 0;
+}
+
+int LoadLib(lua_State* L)
+{
+    const char* path = luaL_checkstring(L, 1);
+    ILuaBuiltinHost* host = Host(L);
+    char* error = nullptr;
+    DynamicLibrary::Module module = LoadModule(path, &error);
+    if (module == nullptr) {
+        RaiseLoadError(L, error);
+        return 0;
+    }
+    // The module is freed before each error is raised: nothing after the raise runs.
+    LuaRegisterFunction registerFunction =
+        reinterpret_cast<LuaRegisterFunction>(DynamicLibrary::Symbol(module, "LuaRegister"));
+    if (registerFunction == nullptr) {
+        DynamicLibrary::Free(module);
+        return luaL_argerror(L, 1, "Dll has no LuaRegister entry");
+    }
+    if (!host->CanRecordModule()) {
+        DynamicLibrary::Free(module);
+        return luaL_argerror(L, 1, "too many plug-ins");
+    }
+    registerFunction(L, host->GetWindow());
+    host->RecordModule(module);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+} // namespace CLuaBuiltins

@@ -1,0 +1,150 @@
+// The synchronous call carrier: calls from other threads wait in a queue until the owner thread
+// serves them, and their senders stay blocked until their handler has returned.
+#include "platform/CMessageCarrier.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Lives on the sender's stack for as long as the sender is blocked.
+struct PendingCall {
+    unsigned int msg;
+    uintptr_t wParam;
+    intptr_t lParam;
+    intptr_t result = 0;
+    bool done = false;
+};
+
+} // namespace
+
+struct CMessageCarrier::Impl {
+    explicit Impl(IMessageReceiver& receiver) : receiver(receiver), owner(std::this_thread::get_id()) {}
+
+    IMessageReceiver& receiver;
+    const std::thread::id owner;
+    mutable std::mutex mutex;
+    mutable std::condition_variable queued;   // the owner waits here for calls
+    std::condition_variable answered;         // senders wait here for their results
+    std::deque<PendingCall*> queue;
+    std::function<void()> wakeUp;
+    int blockedSenders = 0;
+    bool closing = false;
+
+    void Complete(PendingCall& call, intptr_t result)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            call.result = result;
+            call.done = true;
+        }
+        answered.notify_all();
+    }
+};
+
+CMessageCarrier::CMessageCarrier(IMessageReceiver& receiver) : m_pImpl(new Impl(receiver))
+{
+    m_window.carrier = this;
+    m_window.window.send = [](HWND window, unsigned int msg, uintptr_t wParam, intptr_t lParam) -> intptr_t {
+        // The handle is the address of the first member of a Window.
+        return reinterpret_cast<Window*>(window)->carrier->Send(msg, wParam, lParam);
+    };
+}
+
+CMessageCarrier::~CMessageCarrier()
+{
+    // Senders still queued get 0 instead of a handler, and the carrier waits until each of
+    // them has left Send, so none is left blocked on a destroyed object.
+    {
+        std::unique_lock<std::mutex> lock(m_pImpl->mutex);
+        m_pImpl->closing = true;
+        for (PendingCall* call : m_pImpl->queue)
+            call->done = true;
+        m_pImpl->queue.clear();
+        m_pImpl->answered.notify_all();
+        m_pImpl->answered.wait(lock, [this] { return m_pImpl->blockedSenders == 0; });
+    }
+    delete m_pImpl;
+}
+
+void CMessageCarrier::SetWakeUp(std::function<void()> wakeUp)
+{
+    std::lock_guard<std::mutex> lock(m_pImpl->mutex);
+    m_pImpl->wakeUp = std::move(wakeUp);
+}
+
+HWND CMessageCarrier::GetHandle()
+{
+    return &m_window.window;
+}
+
+intptr_t CMessageCarrier::Send(unsigned int msg, uintptr_t wParam, intptr_t lParam)
+{
+    if (IsOwnerThread())
+        return m_pImpl->receiver.WindowProc(msg, wParam, lParam);
+
+    PendingCall call{msg, wParam, lParam};
+    std::function<void()> wakeUp;
+    {
+        std::lock_guard<std::mutex> lock(m_pImpl->mutex);
+        if (m_pImpl->closing)
+            return 0;
+        m_pImpl->queue.push_back(&call);
+        ++m_pImpl->blockedSenders;
+        wakeUp = m_pImpl->wakeUp;
+    }
+    m_pImpl->queued.notify_all();
+    if (wakeUp)
+        wakeUp();
+
+    std::unique_lock<std::mutex> lock(m_pImpl->mutex);
+    m_pImpl->answered.wait(lock, [&call] { return call.done; });
+    --m_pImpl->blockedSenders;
+    if (m_pImpl->closing)
+        m_pImpl->answered.notify_all();
+    return call.result;
+}
+
+bool CMessageCarrier::PeekMessage() const
+{
+    std::lock_guard<std::mutex> lock(m_pImpl->mutex);
+    return !m_pImpl->queue.empty();
+}
+
+bool CMessageCarrier::PumpMessage()
+{
+    if (!IsOwnerThread())
+        return false;
+    PendingCall* call;
+    {
+        std::lock_guard<std::mutex> lock(m_pImpl->mutex);
+        if (m_pImpl->queue.empty())
+            return false;
+        call = m_pImpl->queue.front();
+        m_pImpl->queue.pop_front();
+    }
+    intptr_t result = 0;
+    try {
+        result = m_pImpl->receiver.WindowProc(call->msg, call->wParam, call->lParam);
+    } catch (...) {
+        m_pImpl->Complete(*call, 0);
+        throw;
+    }
+    m_pImpl->Complete(*call, result);
+    return true;
+}
+
+bool CMessageCarrier::WaitMessage(int milliseconds) const
+{
+    std::unique_lock<std::mutex> lock(m_pImpl->mutex);
+    return m_pImpl->queued.wait_for(lock, std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds),
+                                    [this] { return !m_pImpl->queue.empty(); });
+}
+
+bool CMessageCarrier::IsOwnerThread() const
+{
+    return std::this_thread::get_id() == m_pImpl->owner;
+}

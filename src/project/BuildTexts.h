@@ -1,0 +1,34 @@
+// The texts that the build writes to the Build tab, in one place so they can be checked
+// against the documented wording byte for byte.
+#pragma once
+
+#include <string>
+
+namespace BuildTexts {
+
+inline std::string ProjectHeader(const std::string& projectName)
+{
+    return "------------------ Project " + projectName + " -------------------\n";
+}
+inline constexpr const char* kCannotCreateIntermediate = "Cannot create intermediate directory\n";
+inline constexpr const char* kCannotCreateOutput = "Cannot create output directory\n";
+inline std::string ErrorCount(int failures)
+{
+    return std::to_string(failures) + " error(s), build terminated\n";
+}
+inline constexpr const char* kLinking = "Linking\n";
+inline constexpr const char* kLinkComplete = "Link complete\n";
+inline constexpr const char* kDeletingIntermediate = "Deleting intermediate files\n";
+inline constexpr const char* kDeletingOutput = "Deleting output files\n";
+
+// A compiler that could not be started, or that ended abnormally without printing a word.
+inline std::string CannotRunCompiler(const std::string& toolPath, const std::string& reason)
+{
+    return "Cannot run compiler " + toolPath + ": " + reason + "\n";
+}
+inline std::string ExitedAbnormally(const std::string& status)
+{
+    return "Compiler exited abnormally (" + status + ")\n";
+}
+
+} // namespace BuildTexts

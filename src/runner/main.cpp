@@ -1,0 +1,54 @@
+// The stand-alone interpreter that the Execute command starts: runs one chunk file in a fresh
+// state that has only the three built-ins, and exits with 0, or 1 after a load or run error.
+#include <cstdio>
+
+#include "debugger/CLuaBuiltins.h"
+#include "runner/CRunnerHost.h"
+
+static bool LoadChunk(lua_State* L, const char* path, CRunnerHost& host)
+{
+    if (luaL_loadfile(L, path) == 0)
+        return true;
+    const char* message = lua_tostring(L, -1);
+    host.WriteError(message != nullptr ? message : "(error object is not a string)");
+    host.WriteError("\n");
+    return false;
+}
+
+// The chunk on the top of the stack, under a protected call with _ERRORMESSAGE as error
+// function (which has already reported any error).
+static bool RunChunk(lua_State* L)
+{
+    int chunk = lua_gettop(L);
+    lua_pushstring(L, "_ERRORMESSAGE");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_insert(L, chunk);
+    return lua_pcall(L, 0, LUA_MULTRET, chunk) == 0;
+}
+
+static int Run(const char* path)
+{
+    CRunnerHost host;
+    CLuaBuiltins::SetHost(&host);
+    lua_State* L = lua_open();
+    if (L == nullptr) {
+        std::fputs("not enough memory\n", stderr);
+        return 1;
+    }
+    CLuaBuiltins::Register(L);
+    bool ok = LoadChunk(L, path, host) && RunChunk(L);
+    lua_close(L);
+    host.FreeModules();
+    CLuaBuiltins::SetHost(nullptr);
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CHUNK\n", argc > 0 ? argv[0] : "lua");
+        return 1;
+    }
+    return Run(argv[1]);
+}

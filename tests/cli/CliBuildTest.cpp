@@ -1,0 +1,188 @@
+// corvel-cli's build commands run as real child processes: the Build tab's text on stdout, the
+// exit status, and the compiler that is missing, dies or fails to start. Compiler stand-ins are
+// small scripts beside a copy of corvel-cli, since the compiler is taken from the program's
+// own directory.
+#include <cerrno>
+#include <filesystem>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/ApiError.h"
+#include "project/BuildTestProject.h"
+#include "project/CExecutor.h"
+
+namespace {
+
+struct CliRun {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+class CliBuildTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        a = p.AddSource("a.lua", "x = 1\n");
+        ASSERT_TRUE(p.project.SaveProject());
+        lpr = p.project.GetProjectPath();
+    }
+
+    // Runs `cli ARGS...` with stderr kept apart from stdout.
+    CliRun Run(const std::string& cli, const std::vector<std::string>& args)
+    {
+        const std::string errPath = p.dir + "/stderr.txt";
+        std::vector<std::string> argv = {"/bin/sh", "-c", "err=$1; shift; exec \"$@\" 2>\"$err\"", "sh", errPath, cli};
+        argv.insert(argv.end(), args.begin(), args.end());
+        CExecutor executor;
+        executor.Execute(argv);
+        CliRun run;
+        run.out = executor.GetOutput();
+        FileSystem::ReadFile(errPath, run.err);
+        int status = executor.GetWaitStatus();
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+    CliRun Run(const std::vector<std::string>& args) { return Run(kCli, args); }
+
+    // A copy of corvel-cli in its own directory, with `compiler` (if any) as its luac.
+    std::string LonelyCli(const std::string& compiler = "", std::filesystem::perms perms = std::filesystem::perms::owner_all)
+    {
+        std::string dir = p.dir + "/tools";
+        std::filesystem::create_directory(dir);
+        std::filesystem::copy_file(kCli, dir + "/corvel-cli");
+        if (!compiler.empty()) {
+            EXPECT_TRUE(FileSystem::WriteFile(dir + "/luac", compiler));
+            std::filesystem::permissions(dir + "/luac", perms);
+        }
+        toolDir = std::filesystem::canonical(dir).string();
+        return dir + "/corvel-cli";
+    }
+
+    const std::string kCli = std::string(CORVEL_BIN_DIR) + "/corvel-cli";
+    BuildTestProject p;
+    std::string a;
+    std::string lpr;
+    std::string toolDir;
+};
+
+TEST_F(CliBuildTest, BuildWithTwoBadFilesOfThreePrintsBothMessagesAndFails)
+{
+    std::string b = p.AddSource("b.lua", "x = = 1\n");
+    std::string c = p.AddSource("c.lua", "local function(\n");
+    ASSERT_TRUE(p.project.SaveProject());
+
+    CliRun run = Run({"build", lpr});
+    EXPECT_EQ(run.out, p.Header() + "a.lua\nb.lua\nluac: " + b + ":1: unexpected symbol near `='\nc.lua\nluac: " + c +
+                           ":1: <name> expected near `('\n2 error(s), build terminated\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(CliBuildTest, BuildCleanAndRebuild)
+{
+    const std::string fresh = p.Header() + "a.lua\nLinking\nLink complete\n";
+    const std::string cleaned = "Deleting intermediate files\nDeleting output files\n";
+    struct Step {
+        const char* command;
+        std::string out;
+        int status;
+    } steps[] = {
+        {"build", fresh, 0},
+        {"clean", cleaned, 0},
+        {"clean", cleaned, 0},
+        {"rebuild", cleaned + fresh, 0},
+    };
+    for (const Step& step : steps) {
+        CliRun run = Run({step.command, lpr});
+        EXPECT_EQ(run.out, step.out) << step.command;
+        EXPECT_EQ(run.err, "") << step.command;
+        EXPECT_EQ(run.status, step.status) << step.command;
+    }
+    EXPECT_TRUE(FileSystem::Exists(p.project.GetDebugPath()));
+}
+
+TEST_F(CliBuildTest, CompileOneFileOfTheProject)
+{
+    CliRun run = Run({"compile", lpr, a});
+    EXPECT_EQ(run.out, p.Header() + "a.lua\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(FileSystem::Exists(p.project.GetDebugPath()));
+
+    run = Run({"compile", lpr, p.dir + "/other.lua"});
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("is not a file of the project"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(CliBuildTest, BadArgumentsFailWithAMessage)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"build"}, {"build", lpr, "extra"}, {"compile", lpr}, {"clean"}, {"build", p.dir + "/none.lpr"}, {"locate"},
+    };
+    for (const auto& args : cases) {
+        CliRun run = Run(args);
+        EXPECT_EQ(run.status, 1) << args[0] << " " << args.size();
+        EXPECT_EQ(run.out, "") << args[0] << " " << args.size();
+        EXPECT_NE(run.err, "") << args[0] << " " << args.size();
+    }
+}
+
+TEST_F(CliBuildTest, BuildWithoutLuacBesideTheProgramFails)
+{
+    std::string cli = LonelyCli();
+    CliRun run = Run(cli, {"build", lpr});
+    EXPECT_EQ(run.out, p.Header() + "a.lua\nCannot run compiler " + toolDir +
+                           "/luac: No such file or directory\n1 error(s), build terminated\n");
+    EXPECT_EQ(run.err, FormatApiError("CExecutor::PrepAndLaunchRedirectedChild::CreateProcess", ENOENT));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(FileSystem::Exists(p.Entry(0).GetObjectPath()));
+}
+
+TEST_F(CliBuildTest, CompilerThatCannotStartOrEndsAbnormallyFailsTheStep)
+{
+    struct Case {
+        const char* name;
+        std::string script;
+        std::filesystem::perms perms;
+        std::string line;
+    } cases[] = {
+        {"exits 3", "#!/bin/sh\nexit 3\n", std::filesystem::perms::owner_all, "Compiler exited abnormally (exit code 3)\n"},
+        {"killed", "#!/bin/sh\nkill -9 $$\n", std::filesystem::perms::owner_all, "Compiler exited abnormally (signal 9)\n"},
+        {"prints", "#!/bin/sh\necho said something\n", std::filesystem::perms::owner_all, "said something\n"},
+        {"not executable", "#!/bin/sh\n", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+         "Cannot run compiler @/luac: Permission denied\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(p.dir + "/tools");
+        std::string cli = LonelyCli(c.script, c.perms);
+        std::string line = c.line;
+        if (line.find('@') != std::string::npos)
+            line.replace(line.find('@'), 1, toolDir);
+        CliRun run = Run(cli, {"build", lpr});
+        EXPECT_EQ(run.out, p.Header() + "a.lua\n" + line + "1 error(s), build terminated\n") << c.name;
+        EXPECT_EQ(run.status, 1) << c.name;
+    }
+}
+
+TEST_F(CliBuildTest, LocatePrintsThePositionOrFails)
+{
+    struct Case {
+        std::string line;
+        std::string out;
+        int status;
+    } cases[] = {
+        {"luac: " + a + ":3: unexpected symbol", a + ":3\n", 0},
+        {"main.lua:x:message", "main.lua:0\n", 0},
+        {"luac: cannot open /x.lua", "", 1},
+        {"a:b:c", "", 1},
+    };
+    for (const Case& c : cases) {
+        CliRun run = Run({"locate", c.line});
+        EXPECT_EQ(run.out, c.out) << c.line;
+        EXPECT_EQ(run.status, c.status) << c.line;
+    }
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+// End-to-end tests of corvel-cli's project commands: the real executable run as a child on
+// temporary directories, checked by its output, exit status and the bytes of the .lpr.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "project/LprBytes.h"
+#include "project/RunChild.h"
+#include "project/TempDir.h"
+
+namespace {
+
+const char kUnableToOpen[] = "Unable to open project file\n";
+
+class CliProjectTest : public ::testing::Test {
+protected:
+    // corvel-cli with these arguments, run in `cwd` (the temp directory by default).
+    ChildResult Cli(std::vector<std::string> args, const std::string& cwd = "")
+    {
+        args.insert(args.begin(), CORVEL_BIN_DIR "/corvel-cli");
+        return RunChild(args, cwd.empty() ? dir.Path() : cwd);
+    }
+
+    // Runs a command that must succeed silently.
+    void Ok(const std::vector<std::string>& args)
+    {
+        ChildResult result = Cli(args);
+        EXPECT_EQ(result.status, 0) << args[0] << ": " << result.err;
+        EXPECT_EQ(result.err, "") << args[0];
+    }
+
+    std::string Lpr() const { return dir / "Demo/Demo.lpr"; }
+
+    TempDir dir;
+};
+
+TEST_F(CliProjectTest, NewWritesTheExactProjectFile)
+{
+    ChildResult result = Cli({"new", "Demo", dir / "Demo"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    const std::string lpr = Lpr();
+    EXPECT_EQ(TempDir::Read(lpr), LprString(lpr) + "\x06Output\x0CIntermediate\x04" "Demo" + LprInt(0) + LprInt(0));
+}
+
+TEST_F(CliProjectTest, NewRefusesWhatTheDialogRefuses)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"new", "Demo", "relative/place"}, "Path to project directory must be absolute.\n"},
+        {{"new", "", dir / "x"}, "Project name cannot be empty string.\n"},
+        {{"new", "Demo", dir / "no/such/parent"}, "Cannot create project directory.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        ChildResult result = Cli(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST_F(CliProjectTest, NewHelloWorld)
+{
+    Ok({"new", "Hello", dir / "Hello", "--hello"});
+    EXPECT_EQ(TempDir::Read(dir / "Hello/HelloWorld.lua"),
+              "loadlib(\"stdlib.dll\");\n\nprint(\"Hello world\");\nio.read(1);");
+    ChildResult info = Cli({"info", dir / "Hello/Hello.lpr"});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("files: 1\n" + (dir / "Hello/HelloWorld.lua") + " | .\\HelloWorld.lua | breakpoints:\n"),
+              std::string::npos)
+        << info.out;
+}
+
+TEST_F(CliProjectTest, FilesBreakpointsAndSettingsRoundTripThroughInfo)
+{
+    Ok({"new", "Demo", dir / "Demo"});
+    dir.Write("Demo/main.lua", "print(1)\n");
+    dir.Write("lib/util.lua", "x = 1\n");
+    dir.Write("Demo/src/a b.lua", "y = 2\n");
+    // Relative names are taken against the current directory of the command.
+    ChildResult add = Cli({"add", "Demo.lpr", "main.lua", "../lib/util.lua", "src/a b.lua", "main.lua"}, dir / "Demo");
+    EXPECT_EQ(add.status, 0) << add.err;
+    Ok({"break", Lpr(), dir / "Demo/main.lua", "12"});
+    Ok({"break", Lpr(), dir / "Demo/main.lua", "3"});
+    Ok({"break", Lpr(), dir / "Demo/main.lua", "7"});
+    Ok({"break", Lpr(), dir / "Demo/main.lua", "7", "--clear"});
+    Ok({"break", Lpr(), dir / "lib/util.lua", "1"});
+    Ok({"set", Lpr(), "--output", "../bin/", "--prefix", "demo", "--listing", "on"});
+    Ok({"set", Lpr(), "--intermediate", "/tmp/corvel-obj/"});
+
+    ChildResult info = Cli({"info", Lpr()});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.err, "");
+    EXPECT_EQ(info.out, "project: Demo\n"
+                        "path: " + Lpr() + "\n"
+                        "intermediate: /tmp/corvel-obj -> /tmp/corvel-obj\n"
+                        "output: ../bin/ -> " + (dir / "bin") + "\n"
+                        "prefix: demo\n"
+                        "listing: on\n"
+                        "debug: " + (dir / "bin/demo.debug") + "\n"
+                        "files: 3\n" +
+                        (dir / "Demo/main.lua") + " | .\\main.lua | breakpoints: 3 12\n" +
+                        (dir / "lib/util.lua") + " | ..\\lib\\util.lua | breakpoints: 1\n" +
+                        (dir / "Demo/src/a b.lua") + " | .\\src\\a b.lua | breakpoints:\n");
+
+    EXPECT_EQ(TempDir::Read(Lpr()),
+              LprHeader(Lpr(), "../bin/", "/tmp/corvel-obj", "demo", 1, 3) + LprRecord(".\\main.lua", 3, 12, {3, 12}) +
+                  LprRecord("..\\lib\\util.lua", 1, 1, {1}) + LprRecord(".\\src\\a b.lua", 2147483647, 0, {}));
+
+    Ok({"remove", Lpr(), dir / "lib/util.lua"});
+    info = Cli({"info", Lpr()});
+    EXPECT_NE(info.out.find("files: 2\n"), std::string::npos);
+    EXPECT_EQ(info.out.find("util.lua"), std::string::npos);
+}
+
+TEST_F(CliProjectTest, BadArgumentsChangeNothing)
+{
+    Ok({"new", "Demo", dir / "Demo"});
+    dir.Write("Demo/main.lua", "");
+    Ok({"add", Lpr(), dir / "Demo/main.lua"});
+    const std::string before = TempDir::Read(Lpr());
+    const std::vector<std::vector<std::string>> cases = {
+        {"add", Lpr(), dir / "Demo/main.lua", dir / "Demo/missing.lua"},
+        {"add", Lpr(), dir / "Demo"},
+        {"remove", Lpr(), dir / "Demo/other.lua"},
+        {"break", Lpr(), dir / "Demo/other.lua", "3"},
+        {"break", Lpr(), dir / "Demo/main.lua", "0"},
+        {"break", Lpr(), dir / "Demo/main.lua", "3x"},
+        {"break", Lpr(), dir / "Demo/main.lua", "99999999999"},
+        {"set", Lpr(), "--listing", "yes"},
+        {"set", Lpr(), "--output"},
+        {"set", Lpr(), "--colour", "red"},
+        {"info"},
+        {"remove", Lpr()},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        ChildResult result = Cli(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err, "");
+        EXPECT_EQ(TempDir::Read(Lpr()), before);
+    }
+    ChildResult missing = Cli({"remove", Lpr(), dir / "Demo/other.lua"});
+    EXPECT_EQ(missing.err, "corvel-cli: file is not in the project: " + (dir / "Demo/other.lua") + "\n");
+}
+
+TEST_F(CliProjectTest, SetKeepsWhatIsNotGiven)
+{
+    Ok({"new", "Demo", dir / "Demo"});
+    Ok({"set", Lpr(), "--prefix", "p"});
+    Ok({"set", Lpr(), "--listing", "on"});
+    Ok({"set", Lpr(), "--listing", "off", "--prefix", ""});
+    EXPECT_EQ(TempDir::Read(Lpr()), LprHeader(Lpr(), "Output", "Intermediate", "", 0, 0));
+}
+
+TEST_F(CliProjectTest, DamagedProjectFilesAreRefusedByEveryCommand)
+{
+    Ok({"new", "Demo", dir / "Demo"});
+    dir.Write("Demo/main.lua", "");
+    Ok({"add", Lpr(), dir / "Demo/main.lua"});
+    const std::string good = TempDir::Read(Lpr());
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"truncated", good.substr(0, good.size() - 3)},
+        {"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0", 20)},
+        {"hostile count", LprHeader(Lpr(), "Output", "Intermediate", "Demo", 0, 2000000000)},
+        {"hostile length", std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7) + std::string(64, 'a')},
+    };
+    const std::string target = dir / "Demo/main.lua";
+    for (const auto& [what, bytes] : files) {
+        const std::string lpr = dir.Write("bad/" + what + ".lpr", bytes);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"info", lpr}, {"add", lpr, target}, {"remove", lpr, target},
+              {"break", lpr, target, "2"}, {"set", lpr, "--prefix", "x"}}) {
+            SCOPED_TRACE(what + " " + args[0]);
+            ChildResult result = Cli(args);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, kUnableToOpen);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(TempDir::Read(lpr), bytes);
+        }
+    }
+    ChildResult missing = Cli({"info", dir / "none.lpr"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, kUnableToOpen);
+}
+
+} // namespace
