@@ -168,8 +168,10 @@ bool FindOnPath(const std::string& name, std::string& found)
     sigset_t empty;
     sigemptyset(&empty);
     sigprocmask(SIG_SETMASK, &empty, nullptr);
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
     for (int sig : kResetSignals)
-        signal(sig, SIG_DFL);
+        sigaction(sig, &byDefault, nullptr);
     // Nothing of ours survives the exec; the error pipe is close-on-exec already.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     execv(program, args);

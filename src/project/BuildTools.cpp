@@ -1,4 +1,5 @@
-// Free helpers of the build pipeline: comparing file times and finding the compiler.
+// Free helpers of the build pipeline: comparing last-write times at full precision and
+// finding the compiler beside the running executable.
 #include "project/BuildTools.h"
 
 #include "platform/FileSystem.h"

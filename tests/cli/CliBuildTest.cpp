@@ -129,6 +129,19 @@ TEST_F(CliBuildTest, BadArgumentsFailWithAMessage)
     }
 }
 
+TEST_F(CliBuildTest, ProjectWithoutFilesHasNothingToBuild)
+{
+    p.project.RemoveFile(&p.Entry(0));
+    ASSERT_TRUE(p.project.SaveProject());
+    for (const char* command : {"build", "rebuild", "clean"}) {
+        CliRun run = Run({command, lpr});
+        EXPECT_EQ(run.out, "") << command;
+        EXPECT_EQ(run.err, "corvel-cli: the project has no files\n") << command;
+        EXPECT_EQ(run.status, 1) << command;
+    }
+    EXPECT_FALSE(FileSystem::Exists(p.project.GetIntermediateDir()));
+}
+
 TEST_F(CliBuildTest, BuildWithoutLuacBesideTheProgramFails)
 {
     std::string cli = LonelyCli();

@@ -169,9 +169,9 @@ TEST_F(CliProjectTest, DamagedProjectFilesAreRefusedByEveryCommand)
     const std::string good = TempDir::Read(Lpr());
     const std::vector<std::pair<std::string, std::string>> files = {
         {"truncated", good.substr(0, good.size() - 3)},
-        {"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0", 20)},
+        {"garbage", LprRaw("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0")},
         {"hostile count", LprHeader(Lpr(), "Output", "Intermediate", "Demo", 0, 2000000000)},
-        {"hostile length", std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7) + std::string(64, 'a')},
+        {"hostile length", LprRaw("\xFF\xFF\xFF\xFF\xFF\xFF\x7F") + std::string(64, 'a')},
     };
     const std::string target = dir / "Demo/main.lua";
     for (const auto& [what, bytes] : files) {

@@ -135,7 +135,7 @@ TEST_F(CProjectFileTest, RecordBytes)
         std::string bytes;
     };
     const Case cases[] = {
-        {{}, std::string("\x0A.\\main.lua\xFF\xFF\xFF\x7F\0\0\0\0\0\0\0\0", 23)},
+        {{}, LprRaw("\x0A.\\main.lua\xFF\xFF\xFF\x7F\0\0\0\0\0\0\0\0")},
         {{9, 2, 30}, LprRecord(".\\main.lua", 2, 30, {2, 9, 30})},
     };
     for (const Case& c : cases) {

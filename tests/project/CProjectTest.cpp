@@ -219,10 +219,10 @@ TEST_F(CProjectTest, DamagedFilesLeaveTheOpenProjectUnchanged)
         {"breakpoint count 2,000,000,000",
          LprHeader("/x/Demo.lpr", "Output", "Intermediate", "Demo", 0, 1) + LprString(".\\a.lua") + LprInt(1) +
              LprInt(1) + LprInt(2000000000) + LprInt(1)},
-        {"32-bit string length", std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F") + "abc"},
-        {"16-bit string length", std::string("\xFF\x00\x10") + "abc"},
+        {"32-bit string length", LprRaw("\xFF\xFF\xFF\xFF\xFF\xFF\x7F") + "abc"},
+        {"16-bit string length", LprRaw("\xFF\x00\x10") + "abc"},
         {"bytes after the last record", good + "x"},
-        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 32)},
+        {"garbage", LprRaw("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0")},
     };
     for (size_t size = 0; size < good.size(); ++size)
         cases.push_back({"truncated to " + std::to_string(size), good.substr(0, size)});
@@ -433,7 +433,7 @@ TEST_F(CProjectTest, LongPrefixUsesTheThreeBytePrefix)
         ASSERT_TRUE(project.SaveProject());
         const std::string bytes = TempDir::Read(project.GetProjectPath());
         const size_t at = 1 + project.GetProjectPath().size() + 7 + 13;
-        const std::string expected = length == 255 ? std::string("\xFF\xFF\x00", 3) : std::string("\xFE");
+        const std::string expected = length == 255 ? LprRaw("\xFF\xFF\x00") : std::string("\xFE");
         EXPECT_EQ(bytes.substr(at, expected.size()), expected) << length;
         EXPECT_EQ(bytes.size(), at + expected.size() + length + 8) << length;
     }

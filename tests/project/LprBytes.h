@@ -2,6 +2,7 @@
 // a short string behind its one-byte prefix, an int32 little-endian.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -13,6 +14,13 @@ inline std::string LprInt(int32_t value)
     for (int shift = 0; shift < 32; shift += 8)
         bytes += static_cast<char>((bits >> shift) & 0xFF);
     return bytes;
+}
+
+// The bytes of a literal that may hold NULs, without its terminator.
+template <size_t N>
+std::string LprRaw(const char (&literal)[N])
+{
+    return std::string(literal, N - 1);
 }
 
 // Only for texts shorter than 255 bytes, which take the one-byte prefix.

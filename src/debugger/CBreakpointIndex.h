@@ -1,0 +1,48 @@
+// The worker's own copy of every breakpoint of the project, so a line event decides "no
+// breakpoint here" without leaving its thread. A fixed filter over the line number answers
+// most events with one bit test; only lines it marks are looked up by file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CBreakpointIndex {
+public:
+    // An index that has never been filled marks every line (each one is asked of the frame).
+    CBreakpointIndex() = default;
+
+    // Makes the index hold exactly what is added after it (an empty index marks nothing).
+    void Reset();
+    void AddFile(const std::string& path, const std::vector<int>& lines);
+
+    bool IsFilled() const { return m_bFilled; }
+
+    // True when some file may have a breakpoint on `line`; false means none has.
+    bool IsLineMarked(int line) const
+    {
+        if (!m_bFilled)
+            return true;
+        unsigned bit = static_cast<unsigned>(line) & kFilterMask;
+        return (m_filter[bit >> 6] >> (bit & 63)) & 1u;
+    }
+
+    // True when `file` (the chunk source name after '@') has a breakpoint on `line`.
+    bool Has(const char* file, int line) const;
+
+private:
+    static constexpr unsigned kFilterBits = 1u << 16;
+    static constexpr unsigned kFilterMask = kFilterBits - 1;
+
+    struct File {
+        std::string path;
+        std::string normalized;
+        std::vector<int> lines;   // ascending, no repeats
+    };
+
+    const File* Find(const char* file) const;
+
+    bool m_bFilled = false;
+    std::vector<File> m_files;
+    uint64_t m_filter[kFilterBits / 64] = {};
+};

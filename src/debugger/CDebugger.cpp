@@ -1,0 +1,508 @@
+// The debugger controller: commands on the user-interface thread, the worker's run, the stop
+// decisions at hook events, the stop sequence and the exit path.
+//
+// The hook path (DebugHook -> OnLineHook/OnCallEvent -> OnLineEvent -> StopAt -> ExitRun) may
+// leave by longjmp to WorkerMain, so no object with a destructor is alive in those frames.
+#include "debugger/CDebugger.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+#include "debugger/DebugMessages.h"
+#include "debugger/DebugTexts.h"
+#include "debugger/IDebuggerUI.h"
+#include "platform/CMessageCarrier.h"
+#include "platform/Path.h"
+#include "platform/Process.h"
+#include "project/CProject.h"
+#include "project/CProjectFile.h"
+
+CDebugger* theDebugger = nullptr;
+
+namespace {
+
+// The worker's way back to its start function; null on every other thread.
+thread_local std::jmp_buf* t_pExitJump = nullptr;
+
+// 1-ms polls with the worker inside a send that is not queued before StopDebugging concludes
+// it is the send this thread is serving further down its own stack.
+constexpr int kNestedStopPolls = 100;
+
+// Levels lua_getstack finds (lost tail calls count as levels).
+int CountLevels(lua_State* L)
+{
+    lua_Debug ar;
+    if (!lua_getstack(L, 0, &ar))
+        return 0;
+    int found = 0;
+    int missing = 1;
+    while (lua_getstack(L, missing, &ar)) {
+        found = missing;
+        missing *= 2;
+    }
+    while (missing - found > 1) {
+        int middle = found + (missing - found) / 2;
+        if (lua_getstack(L, middle, &ar))
+            found = middle;
+        else
+            missing = middle;
+    }
+    return found + 1;
+}
+
+} // namespace
+
+CDebugger::CDebugger() : m_hWndMain(nullptr), m_nMode(DM_RUN), m_nTargetLine(0), m_nDepth(0), m_pWorker(nullptr)
+{
+    m_proxy.window.send = &CDebugger::ProxySend;
+    m_proxy.owner = this;
+    theDebugger = this;
+}
+
+CDebugger::~CDebugger()
+{
+    if (m_pWorker != nullptr)
+        StopRun(false);
+    ReleaseWorker();
+    m_engine.Close();
+    if (m_pProject != nullptr)
+        m_pProject->SetBreakpointListener(nullptr);
+    if (theDebugger == this)
+        theDebugger = nullptr;
+}
+
+bool CDebugger::Attach(CProject* project, IDebuggerUI* ui, CMessageCarrier* carrier)
+{
+    if (IsRunActive())
+        return false;
+    if (m_pProject != nullptr && m_pProject != project)
+        m_pProject->SetBreakpointListener(nullptr);
+    m_pProject = project;
+    m_pUI = ui;
+    m_pCarrier = carrier;
+    m_hWndFrame = carrier != nullptr ? carrier->GetHandle() : nullptr;
+    if (m_pProject != nullptr) {
+        m_pProject->SetBreakpointListener([this] { PublishProjectBreakpoints(); });
+        PublishProjectBreakpoints();
+    }
+    return true;
+}
+
+void CDebugger::SetIgnoreBreakpoints(bool ignore)
+{
+    m_bIgnoreBreakpoints = ignore;
+    PublishProjectBreakpoints();
+}
+
+void CDebugger::PublishBreakpoints(CBreakpointIndex index)
+{
+    std::lock_guard<std::mutex> lock(m_indexMutex);
+    m_pendingIndex = std::move(index);
+    m_bIndexPending.store(true, std::memory_order_release);
+}
+
+void CDebugger::PublishProjectBreakpoints()
+{
+    CBreakpointIndex index;
+    index.Reset();
+    if (m_pProject != nullptr && !m_bIgnoreBreakpoints)
+        for (const auto& entry : m_pProject->GetFiles())
+            index.AddFile(entry->GetPath(), entry->GetBreakpoints());
+    PublishBreakpoints(std::move(index));
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+void CDebugger::Resume()
+{
+    m_evResume.Set();
+    Notify(WM_DEBUG_RUNNING);
+}
+
+void CDebugger::StepInto()
+{
+    if (!IsPaused())
+        return;
+    SetModeUnlessStopping(DM_STEP_INTO);
+    Resume();
+}
+
+void CDebugger::StepOver()
+{
+    if (!IsPaused())
+        return;
+    m_nDepth = 0;
+    SetModeUnlessStopping(DM_STEP_OVER);
+    Resume();
+}
+
+void CDebugger::StepOut()
+{
+    if (!IsPaused())
+        return;
+    m_nDepth = 0;
+    SetModeUnlessStopping(DM_STEP_OUT);
+    Resume();
+}
+
+void CDebugger::RunToCursor()
+{
+    if (!IsPaused() || m_pUI == nullptr)
+        return;
+    CProjectFile* entry = nullptr;
+    int caretLine = 0;
+    if (!m_pUI->GetCursorTarget(entry, caretLine) || entry == nullptr)
+        return;
+    SetModeUnlessStopping(DM_RUN_TO_CURSOR);
+    m_strTargetFile = entry->GetPath();
+    m_nTargetLine = entry->NearestValidLine(caretLine);
+    Resume();
+}
+
+void CDebugger::BreakExecution()
+{
+    if (IsRunActive() && !IsPaused())
+        SetModeUnlessStopping(DM_BREAK);
+}
+
+void CDebugger::StopDebugging()
+{
+    StopRun(true);
+}
+
+void CDebugger::StopDebuggingAndWait()
+{
+    StopRun(false);
+}
+
+bool CDebugger::PrepareRun()
+{
+    if (m_pProject == nullptr || IsRunActive())
+        return false;
+    ReleaseWorker();
+    m_hWndMain = &m_proxy.window;
+    m_engine.SetWindow(m_hWndMain);
+    if (m_pUI != nullptr) {
+        m_pUI->ActivateDebugTab();
+        m_pUI->ClearDebugTab();
+    }
+    if (!m_bIgnoreBreakpoints && m_pProject->RelocateBreakpoints() && m_pUI != nullptr)
+        m_pUI->ShowMessage(DebugTexts::kBreakpointsMoved);
+    m_engine.Open(m_pProject->GetDebugPath());
+    m_nMode.store(DM_RUN);
+    return true;
+}
+
+bool CDebugger::PrepareRunChunk(const std::string& chunkPath)
+{
+    if (IsRunActive())
+        return false;
+    ReleaseWorker();
+    m_hWndMain = &m_proxy.window;
+    m_engine.SetWindow(m_hWndMain);
+    if (m_pUI != nullptr) {
+        m_pUI->ActivateDebugTab();
+        m_pUI->ClearDebugTab();
+    }
+    m_engine.Open(chunkPath);
+    m_nMode.store(DM_RUN);
+    return true;
+}
+
+bool CDebugger::StartWorker()
+{
+    if (IsRunActive())
+        return false;
+    ReleaseWorker();
+    m_bExiting.store(false);
+    m_bPaused.store(false);
+    m_bInspectable.store(false);
+    m_pWorker = new CWorkerThread([this] { WorkerMain(); });
+    if (!m_pWorker->Started()) {
+        ReleaseWorker();
+        return false;
+    }
+    return true;
+}
+
+void CDebugger::ExecuteProgram()
+{
+    const std::string interpreter = m_strInterpreter.empty() ? Path::ModuleDir() + "/lua" : m_strInterpreter;
+    const std::string chunk = m_pProject != nullptr ? m_pProject->GetDebugPath() : std::string();
+    std::string reason;
+    std::vector<std::string> argv;
+    std::string terminal;
+    if (access(interpreter.c_str(), X_OK) != 0) {
+        reason = std::strerror(errno);
+    } else {
+        if (Process::FindOnPath("x-terminal-emulator", terminal) || Process::FindOnPath("xterm", terminal))
+            argv = {terminal, "-e", interpreter, chunk};
+        else
+            argv = {interpreter, chunk};
+        if (Process::SpawnDetached(argv, false, reason))
+            return;
+    }
+    if (m_pUI != nullptr)
+        m_pUI->ShowMessage(DebugTexts::kCannotExecute + interpreter + ": " + reason);
+}
+
+// ---- inspection -----------------------------------------------------------------------------
+
+void CDebugger::ShowLocals()
+{
+    if (m_bInspectable.load())
+        m_engine.ListLocals();
+}
+
+std::string CDebugger::EvaluateWatch(const std::string& expression)
+{
+    if (!m_bInspectable.load())
+        return std::string();
+    const std::string chunk = "return " + expression;
+    char result[CLuaDebugEngine::kWatchResultSize];
+    m_engine.Evaluate(chunk.c_str(), result, sizeof result);
+    return result;
+}
+
+int CDebugger::GetHoverText(const char* name, char* out, std::size_t size)
+{
+    if (!m_bInspectable.load())
+        return 0;
+    return m_engine.DescribeName(name, out, size);
+}
+
+bool CDebugger::IsRunActive() const
+{
+    return m_pWorker != nullptr && !m_pWorker->HasEnded();
+}
+
+// ---- stopping -------------------------------------------------------------------------------
+
+bool CDebugger::StopRun(bool mayDefer)
+{
+    if (m_pWorker == nullptr)
+        return true;
+    if (!m_pWorker->HasEnded()) {
+        // A worker already on its exit path gets no UIMODE_RUN after its UIMODE_PROJECT.
+        if (!IsStopping() && !m_bExiting.load()) {
+            m_nMode.store(DM_STOP);
+            Resume();
+        } else {
+            m_evResume.Set();
+        }
+        if (!WaitForWorker(mayDefer))
+            return false;
+    }
+    ReleaseWorker();
+    return true;
+}
+
+// Polls the worker every millisecond and serves queued sends in between, since its exit path
+// still sends. A worker inside a send that is not queued is either just entering or leaving
+// it, or blocked on the very handler this thread is running further down: only the last one
+// stays so, and then waiting would never end.
+bool CDebugger::WaitForWorker(bool mayDefer)
+{
+    unsigned lastState = 0;
+    int stuckPolls = 0;
+    while (!m_pWorker->WaitEnded(1)) {
+        if (m_pCarrier != nullptr && m_pCarrier->PeekMessage()) {
+            m_pCarrier->PumpMessage();
+            stuckPolls = 0;
+            continue;
+        }
+        unsigned state = m_nSendState.load();
+        if (!mayDefer || (state & 1u) == 0) {
+            stuckPolls = 0;
+            continue;
+        }
+        stuckPolls = state == lastState ? stuckPolls + 1 : 1;
+        lastState = state;
+        if (stuckPolls >= kNestedStopPolls)
+            return false;
+    }
+    return true;
+}
+
+void CDebugger::ReleaseWorker()
+{
+    if (m_pWorker == nullptr || !m_pWorker->HasEnded())
+        return;
+    delete m_pWorker;
+    m_pWorker = nullptr;
+}
+
+// ---- worker ---------------------------------------------------------------------------------
+
+intptr_t CDebugger::ProxySend(HWND window, unsigned int msg, uintptr_t wParam, intptr_t lParam)
+{
+    CDebugger* self = reinterpret_cast<ProxyWindow*>(window)->owner;
+    if (t_pExitJump == nullptr)
+        return SendMessage(self->m_hWndFrame, msg, wParam, lParam);
+    self->m_nSendState.fetch_add(1);
+    intptr_t result = SendMessage(self->m_hWndFrame, msg, wParam, lParam);
+    self->m_nSendState.fetch_add(1);
+    return result;
+}
+
+intptr_t CDebugger::Notify(unsigned int msg, uintptr_t wParam, intptr_t lParam)
+{
+    return SendMessage(m_hWndMain, msg, wParam, lParam);
+}
+
+// DM_STOP is final for a run: neither a command nor the worker's own reset at a stop may
+// overwrite it, or a stop request could be lost.
+void CDebugger::SetModeUnlessStopping(int mode)
+{
+    int current = m_nMode.load();
+    while (current != DM_STOP && !m_nMode.compare_exchange_weak(current, mode)) {
+    }
+}
+
+void CDebugger::WorkerMain()
+{
+    std::jmp_buf exitJump;
+    t_pExitJump = &exitJump;
+    if (setjmp(exitJump) == 0) {
+        m_nTargetLine = 0;
+        m_nDepth = 0;
+        Notify(WM_DEBUG_RUNNING);
+        m_engine.Run();
+        ExitRun();
+    }
+    t_pExitJump = nullptr;
+}
+
+void CDebugger::TakePublishedIndex()
+{
+    std::lock_guard<std::mutex> lock(m_indexMutex);
+    m_workerIndex = std::move(m_pendingIndex);
+    m_bIndexPending.store(false, std::memory_order_relaxed);
+}
+
+void CDebugger::OnCallEvent(bool isCall)
+{
+    if (m_nMode.load(std::memory_order_relaxed) == DM_STOP) {
+        ExitRun();
+        return;
+    }
+    m_nDepth += isCall ? 1 : -1;
+}
+
+// The event counter misses the returns of frames that an error unwinds (a caught error leaves
+// it too high), so when it says "deeper" near the level the step began at, the real number of
+// stack levels decides, and the counter is set right. Below that level the counter is exact.
+bool CDebugger::StepDepthReached(lua_State* L, lua_Debug* ar, bool over)
+{
+    if (over ? m_nDepth <= 0 : m_nDepth < 0)
+        return true;
+    // Each call slot is at least one level, so a slot beyond the step's level count is deeper.
+    if (L != m_pStopThread || ar->i_ci > m_nStopLevels)
+        return false;
+    m_nDepth = CountLevels(L) - m_nStopLevels;
+    return over ? m_nDepth <= 0 : m_nDepth < 0;
+}
+
+// What the mode says before the file is known (the target file is compared later).
+bool CDebugger::ModeWantsStop(lua_State* L, lua_Debug* ar, int mode)
+{
+    switch (mode) {
+    case DM_STEP_INTO:
+    case DM_BREAK:
+        return true;
+    case DM_STEP_OVER:
+        return StepDepthReached(L, ar, true);
+    case DM_STEP_OUT:
+        return StepDepthReached(L, ar, false);
+    case DM_RUN_TO_CURSOR:
+        return ar->currentline == m_nTargetLine;
+    default:
+        return false;
+    }
+}
+
+bool CDebugger::IsTargetFile(const char* file) const
+{
+    return std::strcmp(file, m_strTargetFile.c_str()) == 0 || Path::Equal(file, m_strTargetFile);
+}
+
+// Most line events end here after a bit test: the source is looked up only when a breakpoint
+// may be on this line or the mode may stop.
+void CDebugger::OnLineHook(lua_State* L, lua_Debug* ar)
+{
+    const int mode = m_nMode.load(std::memory_order_relaxed);
+    if (mode == DM_STOP) {
+        ExitRun();
+        return;
+    }
+    if (m_bIndexPending.load(std::memory_order_acquire))
+        TakePublishedIndex();
+    const int line = ar->currentline;
+    const bool marked = m_workerIndex.IsLineMarked(line);
+    bool modeStops = mode != DM_RUN && ModeWantsStop(L, ar, mode);
+    if (!marked && !modeStops)
+        return;
+    lua_getinfo(L, "S", ar);
+    // Chunks loaded from strings have no file: no query and no stop in any mode.
+    if (ar->source == nullptr || ar->source[0] != '@')
+        return;
+    const char* file = ar->source + 1;
+    if (modeStops && mode == DM_RUN_TO_CURSOR)
+        modeStops = IsTargetFile(file);
+    OnLineEvent(L, file, line, marked && m_workerIndex.Has(file, line), modeStops);
+}
+
+void CDebugger::OnLineEvent(lua_State* L, const char* file, int line, bool marked, bool modeStops)
+{
+    bool breakpoint = marked && Notify(WM_DEBUG_QUERY_BREAKPOINT, reinterpret_cast<uintptr_t>(file), line) != 0;
+    if (breakpoint || modeStops)
+        StopAt(L, file, line);
+}
+
+void CDebugger::StopAt(lua_State* L, const char* file, int line)
+{
+    SetModeUnlessStopping(DM_RUN);
+    m_pStopThread = L;
+    m_nStopLevels = CountLevels(L);
+    m_engine.SetStopThread(L);
+    m_bInspectable.store(true);
+
+    Notify(WM_DEBUG_SHOW_POSITION, reinterpret_cast<uintptr_t>(file), line);
+    if (IsStopping())
+        ExitRun();
+    m_engine.ListCallStack(L);
+    if (IsStopping())
+        ExitRun();
+    m_engine.SetFallbackRow(0);
+    Notify(WM_DEBUG_REFRESH_WATCHES);
+    m_engine.SetFallbackRow(-1);
+    if (IsStopping())
+        ExitRun();
+    Notify(WM_DEBUG_SELECT_CALLSTACK, 0);
+    m_evResume.Reset();
+    m_bPaused.store(true);
+    Notify(WM_DEBUG_PAUSED);
+    // A stop requested before the reset lost its signal but not its mode.
+    if (!IsStopping())
+        m_evResume.Wait();
+    m_bPaused.store(false);
+    m_bInspectable.store(false);
+    if (IsStopping())
+        ExitRun();
+}
+
+void CDebugger::ExitRun()
+{
+    if (t_pExitJump == nullptr || m_bExiting.load())
+        return;
+    m_bExiting.store(true);
+    m_bPaused.store(false);
+    m_bInspectable.store(false);
+    Notify(WM_DEBUG_EXITED);
+    Notify(WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(DebugTexts::kProgramExited));
+    m_engine.Close();
+    std::longjmp(*t_pExitJump, 1);
+}

@@ -1,0 +1,148 @@
+// The debugger controller: the commands of a debug run (go, step, break, stop, execute), the
+// worker thread that runs the chunk, the stop decisions of the hook, the stop sequence and the
+// exit path. It reaches the frame only through the notification messages and IDebuggerUI.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+#include <corvel/plugin.h>
+
+#include "debugger/CBreakpointIndex.h"
+#include "debugger/CLuaDebugEngine.h"
+#include "platform/CEvent.h"
+#include "platform/CWorkerThread.h"
+
+class CMessageCarrier;
+class CProject;
+class IDebuggerUI;
+
+enum DebugMode {
+    DM_RUN = 0,
+    DM_STEP_INTO = 1,
+    DM_STEP_OVER = 2,
+    DM_STEP_OUT = 3,
+    DM_RUN_TO_CURSOR = 4,
+    DM_BREAK = 10,
+    DM_STOP = 11,
+};
+
+class CDebugger {
+public:
+    CDebugger();
+    // Stops a run that is still going (serving the carrier meanwhile) before its thread
+    // object goes: a std::thread cannot be left running over a destroyed controller.
+    virtual ~CDebugger();
+    CDebugger(const CDebugger&) = delete;
+    CDebugger& operator=(const CDebugger&) = delete;
+
+    // The project (breakpoints, debug chunk, relocation), the user interface and the carrier
+    // of the main window, which must outlive every run. False while a run is active.
+    bool Attach(CProject* project, IDebuggerUI* ui, CMessageCarrier* carrier);
+    // corvel-cli run: the worker is told of no breakpoint at all.
+    void SetIgnoreBreakpoints(bool ignore);
+    // Hands the worker a new breakpoint index; it takes it at its next line event.
+    void PublishBreakpoints(CBreakpointIndex index);
+    // Builds the index from the project's entries and publishes it (the project's listener).
+    void PublishProjectBreakpoints();
+    // For tests of Execute: the interpreter to start instead of the one beside the program.
+    void SetInterpreterPath(const std::string& path) { m_strInterpreter = path; }
+
+    // Commands (user-interface thread). The step commands act only while the program is
+    // paused; Go never starts a second run over an active one.
+    void Resume();
+    void StepInto();
+    void StepOver();
+    void StepOut();
+    void RunToCursor();
+    void BreakExecution();
+    // Ends the run and waits for the worker, serving queued messages. Called from inside a
+    // handler of one of the worker's own messages (which cannot finish while we wait), it
+    // requests the end and returns; the thread object is released later.
+    void StopDebugging();
+    // The same, but always waits: for callers that are not inside a message handler.
+    void StopDebuggingAndWait();
+    bool PrepareRun();
+    // PrepareRun with an explicit chunk and no project work (relocation).
+    bool PrepareRunChunk(const std::string& chunkPath);
+    bool StartWorker();
+    void ExecuteProgram();
+
+    // Inspection for the panes and the frame; they act only while the worker is stopped.
+    void ShowLocals();
+    std::string EvaluateWatch(const std::string& expression);
+    int GetHoverText(const char* name, char* out, std::size_t size = CLuaDebugEngine::kHoverTextSize);
+
+    // A worker exists and has not ended.
+    bool IsRunActive() const;
+    // The worker is waiting in its stop sequence for a resume.
+    bool IsPaused() const { return m_bPaused.load(); }
+    int GetMode() const { return m_nMode.load(); }
+    CLuaDebugEngine& GetEngine() { return m_engine; }
+
+    // Worker thread.
+    void WorkerMain();
+    void OnCallEvent(bool isCall);
+    void OnLineHook(lua_State* L, lua_Debug* ar);
+    void OnLineEvent(lua_State* L, const char* file, int line, bool marked, bool modeStops);
+    void StopAt(lua_State* L, const char* file, int line);
+    // Ends the run: exit notifications, state closed, and the worker leaves for its start
+    // function. Does nothing on any other thread.
+    void ExitRun();
+
+    CLuaDebugEngine m_engine;
+    HWND m_hWndMain;
+    CEvent m_evResume;
+    std::atomic<int> m_nMode;   // written by the user-interface thread while the worker runs
+    std::string m_strTargetFile;
+    int m_nTargetLine;
+    int m_nDepth;
+    CWorkerThread* m_pWorker;
+
+private:
+    // The window handed to the engine and the plug-ins: it forwards to the frame's carrier and
+    // tells which of the worker's sends is in progress.
+    struct ProxyWindow {
+        CorvelWindow window;   // first member: HWND points here
+        CDebugger* owner;
+    };
+    static intptr_t ProxySend(HWND window, unsigned int msg, uintptr_t wParam, intptr_t lParam);
+
+    intptr_t Notify(unsigned int msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+    void SetModeUnlessStopping(int mode);
+    bool IsStopping() const { return m_nMode.load() == DM_STOP; }
+    bool StopRun(bool mayDefer);
+    bool WaitForWorker(bool mayDefer);
+    void ReleaseWorker();
+    void TakePublishedIndex();
+    bool ModeWantsStop(lua_State* L, lua_Debug* ar, int mode);
+    bool StepDepthReached(lua_State* L, lua_Debug* ar, bool over);
+    bool IsTargetFile(const char* file) const;
+
+    CProject* m_pProject = nullptr;
+    IDebuggerUI* m_pUI = nullptr;
+    CMessageCarrier* m_pCarrier = nullptr;
+    HWND m_hWndFrame = nullptr;
+    ProxyWindow m_proxy;
+    std::string m_strInterpreter;
+    bool m_bIgnoreBreakpoints = false;
+
+    // Odd while the worker is inside a send.
+    std::atomic<unsigned> m_nSendState{0};
+    std::atomic<bool> m_bExiting{false};
+    std::atomic<bool> m_bPaused{false};
+    std::atomic<bool> m_bInspectable{false};
+
+    // The stop a step began at: its thread and its number of stack levels.
+    lua_State* m_pStopThread = nullptr;
+    int m_nStopLevels = 0;
+
+    std::mutex m_indexMutex;
+    CBreakpointIndex m_pendingIndex;
+    std::atomic<bool> m_bIndexPending{false};
+    CBreakpointIndex m_workerIndex;   // the worker's own copy
+};
+
+extern CDebugger* theDebugger;

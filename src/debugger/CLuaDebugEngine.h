@@ -1,0 +1,92 @@
+// The Lua side of a debug run: the state with its three built-ins and the debug hook, the
+// plug-in modules it loaded, and the inspection of a paused program (call stack, locals,
+// watches, value tips).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <corvel/plugin.h>
+
+#include "debugger/CLuaBuiltins.h"
+#include "lua/LuaApi.h"
+#include "platform/DynamicLibrary.h"
+
+class CLuaDebugEngine : public ILuaBuiltinHost {
+public:
+    static constexpr int kMaxModules = 8192;
+    static constexpr std::size_t kRowTextSize = 256;
+    static constexpr std::size_t kValueTextSize = 64;
+    static constexpr std::size_t kWatchResultSize = 256;
+    static constexpr std::size_t kHoverTextSize = 1000;
+
+    CLuaDebugEngine();
+    // Does not close a state: the run's exit path does.
+    virtual ~CLuaDebugEngine();
+    CLuaDebugEngine(const CLuaDebugEngine&) = delete;
+    CLuaDebugEngine& operator=(const CLuaDebugEngine&) = delete;
+
+    // A fresh state with the built-ins and the hook, and the chunk loaded on its stack. 1 when
+    // it loaded; 0 when it did not (the loader's message has gone to the Debug output).
+    int Open(const std::string& chunkPath);
+    // Runs the loaded chunk under a protected call with _ERRORMESSAGE as error function.
+    int Run();
+    // Closes the state, then frees the plug-in modules last first.
+    void Close();
+
+    // The hook installed on every debug state; it hands the events to theDebugger.
+    static void DebugHook(lua_State* L, lua_Debug* ar);
+
+    // Inspection. ListCallStack runs on the worker inside the hook; the others on the
+    // user-interface thread while the worker is blocked. Each leaves the stack as it found it.
+    void ListCallStack(lua_State* L);
+    void ListLocals();
+    // Compiles and runs `chunk`, writes its result text (cut to `size`); nonzero on success.
+    int Evaluate(const char* chunk, char* out, std::size_t size = kWatchResultSize);
+    // The value tip of a local of the selected level or a global; 1 when found, 0 when not
+    // (then `out` is untouched).
+    int DescribeName(const char* name, char* out, std::size_t size = kHoverTextSize);
+    // "%s : %.64s": the type name and value text of the value at `index`.
+    void FormatValue(char* out, std::size_t size, int index);
+    void ExposeLocals();
+    void RestoreGlobals();
+
+    // The stack level of the selected call-stack row (asked of the frame), -1 for none.
+    int SelectedLevel();
+
+    // Where notifications go (the controller's m_hWndMain).
+    void SetWindow(HWND window) { m_hWnd = window; }
+    // The thread the program stopped in; inspection reads that thread's stack.
+    void SetStopThread(lua_State* L) { m_pStopL = L; }
+    // The row whose level is used while the frame has no selection (row 0 while a stop
+    // refreshes the watches, so their values see the stop level's locals); -1 for none.
+    void SetFallbackRow(int row) { m_nFallbackRow = row; }
+    // The status of the last run's protected call (0 when the program ended without error).
+    int GetRunStatus() const { return m_nRunStatus; }
+    bool IsOpen() const { return m_L != nullptr; }
+    const std::vector<int>& GetRowLevels() const { return m_arrRowLevels; }
+
+    // ILuaBuiltinHost
+    void WriteOutput(const char* text) override;
+    void WriteError(const char* text) override;
+    HWND GetWindow() override { return m_hWnd; }
+    bool CanRecordModule() override { return m_nModules < kMaxModules; }
+    void RecordModule(DynamicLibrary::Module module) override;
+
+    lua_State* m_L;
+    DynamicLibrary::Module m_hModules[kMaxModules];
+    int m_nModules;
+
+private:
+    intptr_t Notify(unsigned int msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+    lua_State* InspectState() const;
+
+    HWND m_hWnd = nullptr;
+    lua_State* m_pStopL = nullptr;
+    int m_nRunStatus = 0;
+    int m_nFallbackRow = -1;
+    std::vector<int> m_arrRowLevels;   // stack level of each call-stack row
+};
+
+extern CLuaDebugEngine* theEngine;

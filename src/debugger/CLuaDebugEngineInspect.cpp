@@ -1,0 +1,251 @@
+// Inspection of a paused program: call stack rows, the locals of the selected level, watch
+// evaluation with the locals exposed as globals, and value tips. Every text is cut to its
+// buffer; every operation leaves the Lua stack as it found it.
+#include "debugger/CLuaDebugEngine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "debugger/DebugMessages.h"
+#include "debugger/DebugTexts.h"
+
+namespace {
+
+// Copies as much of `text` as fits, always terminated.
+void CopyText(char* out, std::size_t size, const char* text)
+{
+    if (size == 0)
+        return;
+    std::snprintf(out, size, "%s", text ? text : "");
+}
+
+// Number: "%f"; string: its first 63 characters; anything else: empty.
+void ValueText(lua_State* L, int index, char (&out)[CLuaDebugEngine::kValueTextSize])
+{
+    out[0] = '\0';
+    switch (lua_type(L, index)) {
+    case LUA_TNUMBER:
+        std::snprintf(out, sizeof out, "%f", static_cast<double>(lua_tonumber(L, index)));
+        break;
+    case LUA_TSTRING:
+        std::snprintf(out, sizeof out, "%.63s", lua_tostring(L, index));
+        break;
+    default:
+        break;
+    }
+}
+
+// "name,namewhat,what,short_src"; a missing name keeps its comma.
+void RowText(const lua_Debug& ar, char (&out)[CLuaDebugEngine::kRowTextSize])
+{
+    std::snprintf(out, sizeof out, "%s,%s,%s,%s", ar.name ? ar.name : "", ar.namewhat ? ar.namewhat : "",
+                  ar.what ? ar.what : "", ar.short_src);
+}
+
+// A run error: the message after its first ": " (dropping chunk name and line), or all of it.
+void RunErrorText(lua_State* L, char* out, std::size_t size)
+{
+    if (!lua_isstring(L, -1)) {
+        CopyText(out, size, DebugTexts::kErrorNotString);
+        return;
+    }
+    const char* message = lua_tostring(L, -1);
+    const char* rest = std::strstr(message, ": ");
+    CopyText(out, size, rest ? rest + 2 : message);
+}
+
+bool KeyEquals(lua_State* L, int index, const char* name)
+{
+    if (lua_type(L, index) != LUA_TSTRING)
+        return false;
+    std::size_t length = lua_strlen(L, index);
+    return length == std::strlen(name) && std::memcmp(lua_tostring(L, index), name, length) == 0;
+}
+
+} // namespace
+
+int CLuaDebugEngine::SelectedLevel()
+{
+    int row = static_cast<int>(Notify(WM_DEBUG_GET_LEVEL));
+    if (row < 0)
+        row = m_nFallbackRow;
+    if (row < 0 || row >= static_cast<int>(m_arrRowLevels.size()))
+        return -1;
+    return m_arrRowLevels[row];
+}
+
+void CLuaDebugEngine::ListCallStack(lua_State* L)
+{
+    Notify(WM_DEBUG_CLEAR_CALLSTACK);
+    m_arrRowLevels.clear();
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "lnuS", &ar);
+        if (ar.source == nullptr || ar.source[0] != '@')
+            continue;
+        char text[kRowTextSize];
+        RowText(ar, text);
+        CallStackEntry entry{text, ar.source + 1, ar.currentline};
+        m_arrRowLevels.push_back(level);
+        Notify(WM_DEBUG_ADD_CALLSTACK, reinterpret_cast<uintptr_t>(&entry));
+    }
+}
+
+void CLuaDebugEngine::ListLocals()
+{
+    Notify(WM_DEBUG_CLEAR_LOCALS);
+    int level = SelectedLevel();
+    lua_State* L = InspectState();
+    lua_Debug ar;
+    if (L == nullptr || level < 0 || !lua_getstack(L, level, &ar))
+        return;
+    lua_checkstack(L, 2);
+    for (int i = 1;; ++i) {
+        const char* name = lua_getlocal(L, &ar, i);
+        if (name == nullptr)
+            break;
+        char value[kValueTextSize];
+        ValueText(L, -1, value);
+        LocalVariableEntry entry{name, lua_typename(L, lua_type(L, -1)), value};
+        Notify(WM_DEBUG_ADD_LOCAL, reinterpret_cast<uintptr_t>(&entry));
+        lua_pop(L, 1);
+    }
+}
+
+void CLuaDebugEngine::FormatValue(char* out, std::size_t size, int index)
+{
+    lua_State* L = InspectState();
+    if (L == nullptr) {
+        CopyText(out, size, "");
+        return;
+    }
+    char value[kValueTextSize];
+    ValueText(L, index, value);
+    if (size > 0)
+        std::snprintf(out, size, "%s : %.64s", lua_typename(L, lua_type(L, index)), value);
+}
+
+// Leaves the saved-globals table on the stack. It maps each exposed name to the global's value
+// from before; a name that had no global value maps to the table itself, since a table cannot
+// hold nil.
+void CLuaDebugEngine::ExposeLocals()
+{
+    lua_State* L = InspectState();
+    if (L == nullptr)
+        return;
+    lua_checkstack(L, 6);
+    lua_newtable(L);
+    int saved = lua_gettop(L);
+    int level = SelectedLevel();
+    lua_Debug ar;
+    if (level < 0 || !lua_getstack(L, level, &ar))
+        return;
+    for (int i = 1;; ++i) {
+        const char* name = lua_getlocal(L, &ar, i);
+        if (name == nullptr)
+            break;
+        lua_pushstring(L, name);
+        lua_rawget(L, saved);
+        bool remembered = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!remembered) {
+            lua_pushstring(L, name);
+            lua_pushstring(L, name);
+            lua_rawget(L, LUA_GLOBALSINDEX);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                lua_pushvalue(L, saved);
+            }
+            lua_rawset(L, saved);
+        }
+        lua_pushstring(L, name);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+        lua_pop(L, 1);
+    }
+}
+
+// Expects the saved-globals table of ExposeLocals on top, and pops it.
+void CLuaDebugEngine::RestoreGlobals()
+{
+    lua_State* L = InspectState();
+    if (L == nullptr)
+        return;
+    lua_checkstack(L, 4);
+    int saved = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, saved) != 0) {
+        lua_pushvalue(L, -2);
+        if (lua_rawequal(L, -2, saved))
+            lua_pushnil(L);
+        else
+            lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+int CLuaDebugEngine::Evaluate(const char* chunk, char* out, std::size_t size)
+{
+    lua_State* L = InspectState();
+    if (L == nullptr) {
+        CopyText(out, size, "");
+        return 0;
+    }
+    ExposeLocals();
+    int top = lua_gettop(L);
+    int ok = 0;
+    if (luaL_loadbuffer(L, chunk, std::strlen(chunk), chunk) != 0) {
+        CopyText(out, size, lua_isstring(L, -1) ? lua_tostring(L, -1) : DebugTexts::kErrorNotString);
+    } else if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+        RunErrorText(L, out, size);
+    } else {
+        // An expression list that returned nothing shows as nil.
+        if (lua_gettop(L) == top)
+            lua_pushnil(L);
+        FormatValue(out, size, -1);
+        ok = 1;
+    }
+    lua_settop(L, top);
+    RestoreGlobals();
+    return ok;
+}
+
+int CLuaDebugEngine::DescribeName(const char* name, char* out, std::size_t size)
+{
+    lua_State* L = InspectState();
+    if (L == nullptr || name == nullptr)
+        return 0;
+    lua_checkstack(L, 4);
+    char value[kValueTextSize + 16];
+    int level = SelectedLevel();
+    lua_Debug ar;
+    if (level >= 0 && lua_getstack(L, level, &ar)) {
+        for (int i = 1;; ++i) {
+            const char* local = lua_getlocal(L, &ar, i);
+            if (local == nullptr)
+                break;
+            if (std::strcmp(local, name) == 0) {
+                FormatValue(value, sizeof value, -1);
+                lua_pop(L, 1);
+                if (size > 0)
+                    std::snprintf(out, size, "local %s : %s ", name, value);
+                return 1;
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
+        if (KeyEquals(L, -2, name)) {
+            FormatValue(value, sizeof value, -1);
+            lua_pop(L, 2);
+            if (size > 0)
+                std::snprintf(out, size, "global %s : %s ", name, value);
+            return 1;
+        }
+        lua_pop(L, 1);
+    }
+    return 0;
+}

@@ -1,0 +1,15 @@
+// The texts the debugger writes or shows, in one place so they can be checked byte for byte.
+#pragma once
+
+namespace DebugTexts {
+
+inline constexpr const char* kProgramExited = "The program has exited...\n";
+inline constexpr const char* kBreakpointsMoved =
+    "One or more breakpoints are not positioned on valid lines. These breakpoints have been moved "
+    "to the next valid line.";
+// A watch whose evaluation raised a value that is not a string (only a plug-in can do that).
+inline constexpr const char* kErrorNotString = "(error object is not a string)";
+// Followed by the interpreter's path, ": " and the reason.
+inline constexpr const char* kCannotExecute = "Cannot start the Lua interpreter ";
+
+} // namespace DebugTexts
