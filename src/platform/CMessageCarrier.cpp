@@ -2,6 +2,7 @@
 // serves them, and their senders stay blocked until their handler has returned.
 #include "platform/CMessageCarrier.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -10,14 +11,31 @@
 
 namespace {
 
+// A round trip takes about a microsecond while both threads are awake, against some fifteen
+// when each side sleeps on its condition variable; so both sides spin this long first.
+const auto kSpinTime = std::chrono::microseconds(50);
+
 // Lives on the sender's stack for as long as the sender is blocked.
 struct PendingCall {
     unsigned int msg;
     uintptr_t wParam;
     intptr_t lParam;
     intptr_t result = 0;
-    bool done = false;
+    std::atomic<bool> done{false};
 };
+
+// Spins until `ready` holds or the spin time is over; true when it holds.
+template <typename Ready>
+bool SpinFor(Ready ready)
+{
+    auto until = std::chrono::steady_clock::now() + kSpinTime;
+    for (int i = 0;; ++i) {
+        if (ready())
+            return true;
+        if ((i & 63) == 63 && std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
 
 } // namespace
 
@@ -30,6 +48,7 @@ struct CMessageCarrier::Impl {
     mutable std::condition_variable queued;   // the owner waits here for calls
     std::condition_variable answered;         // senders wait here for their results
     std::deque<PendingCall*> queue;
+    std::atomic<size_t> queuedCount{0};       // queue.size(), readable without the lock
     std::function<void()> wakeUp;
     int blockedSenders = 0;
     bool closing = false;
@@ -39,7 +58,7 @@ struct CMessageCarrier::Impl {
         {
             std::lock_guard<std::mutex> lock(mutex);
             call.result = result;
-            call.done = true;
+            call.done.store(true, std::memory_order_release);
         }
         answered.notify_all();
     }
@@ -62,8 +81,9 @@ CMessageCarrier::~CMessageCarrier()
         std::unique_lock<std::mutex> lock(m_pImpl->mutex);
         m_pImpl->closing = true;
         for (PendingCall* call : m_pImpl->queue)
-            call->done = true;
+            call->done.store(true, std::memory_order_release);
         m_pImpl->queue.clear();
+        m_pImpl->queuedCount = 0;
         m_pImpl->answered.notify_all();
         m_pImpl->answered.wait(lock, [this] { return m_pImpl->blockedSenders == 0; });
     }
@@ -86,13 +106,17 @@ intptr_t CMessageCarrier::Send(unsigned int msg, uintptr_t wParam, intptr_t lPar
     if (IsOwnerThread())
         return m_pImpl->receiver.WindowProc(msg, wParam, lParam);
 
-    PendingCall call{msg, wParam, lParam};
+    PendingCall call;
+    call.msg = msg;
+    call.wParam = wParam;
+    call.lParam = lParam;
     std::function<void()> wakeUp;
     {
         std::lock_guard<std::mutex> lock(m_pImpl->mutex);
         if (m_pImpl->closing)
             return 0;
         m_pImpl->queue.push_back(&call);
+        m_pImpl->queuedCount = m_pImpl->queue.size();
         ++m_pImpl->blockedSenders;
         wakeUp = m_pImpl->wakeUp;
     }
@@ -100,8 +124,9 @@ intptr_t CMessageCarrier::Send(unsigned int msg, uintptr_t wParam, intptr_t lPar
     if (wakeUp)
         wakeUp();
 
+    SpinFor([&call] { return call.done.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(m_pImpl->mutex);
-    m_pImpl->answered.wait(lock, [&call] { return call.done; });
+    m_pImpl->answered.wait(lock, [&call] { return call.done.load(std::memory_order_relaxed); });
     --m_pImpl->blockedSenders;
     if (m_pImpl->closing)
         m_pImpl->answered.notify_all();
@@ -125,6 +150,7 @@ bool CMessageCarrier::PumpMessage()
             return false;
         call = m_pImpl->queue.front();
         m_pImpl->queue.pop_front();
+        m_pImpl->queuedCount = m_pImpl->queue.size();
     }
     intptr_t result = 0;
     try {
@@ -139,6 +165,8 @@ bool CMessageCarrier::PumpMessage()
 
 bool CMessageCarrier::WaitMessage(int milliseconds) const
 {
+    if (milliseconds > 0 && SpinFor([this] { return m_pImpl->queuedCount.load() > 0; }))
+        return true;
     std::unique_lock<std::mutex> lock(m_pImpl->mutex);
     return m_pImpl->queued.wait_for(lock, std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds),
                                     [this] { return !m_pImpl->queue.empty(); });

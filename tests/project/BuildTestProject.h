@@ -20,7 +20,11 @@ class BuildTestProject {
 public:
     explicit BuildTestProject(const std::string& name = "Demo")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvel build 'XXXXXX").string();
+        // Short enough that luac never shortens a source name in its messages.
+        std::filesystem::path base = std::filesystem::temp_directory_path();
+        if (base.string().size() > 24)
+            base = "/tmp";
+        std::string pattern = (base / "corvel build 'XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             ADD_FAILURE() << "cannot create a temporary directory";
         dir = pattern;
