@@ -159,6 +159,27 @@ static void SetFunction(lua_State* L, int table, const char* name, lua_CFunction
     lua_settable(L, table);
 }
 
+/* Inside the IDE the program shares the IDE's process: os.exit would end the IDE with all its
+ * unsaved work. It ends the program with an error instead, which the traceback places. */
+static int ExitInsideIde(lua_State* L)
+{
+    return luaL_error(L, "os.exit(%d) called: the program ends here",
+                      (int) luaL_optnumber(L, 1, 0));
+}
+
+static void ReplaceExit(lua_State* L)
+{
+    int top = lua_gettop(L);
+    lua_pushstring(L, "os");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "exit");
+        lua_pushcfunction(L, ExitInsideIde);
+        lua_settable(L, top + 1);
+    }
+    lua_settop(L, top);
+}
+
 static void RedirectStandardOutput(lua_State* L, HWND window)
 {
     int top = lua_gettop(L);
@@ -203,6 +224,8 @@ void LuaRegister(lua_State* L, HWND window)
     }
     lua_settop(L, top);
     /* Outside the IDE the libraries' own output functions already write to stdout. */
-    if (window != NULL)
+    if (window != NULL) {
         RedirectStandardOutput(L, window);
+        ReplaceExit(L);
+    }
 }

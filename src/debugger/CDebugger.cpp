@@ -29,7 +29,7 @@ thread_local std::jmp_buf* t_pExitJump = nullptr;
 
 // 1-ms polls with the worker inside a send that is not queued before StopDebugging concludes
 // it is the send this thread is serving further down its own stack.
-constexpr int kNestedStopPolls = 100;
+constexpr int kNestedStopPolls = 20;
 
 // Levels lua_getstack finds (lost tail calls count as levels).
 int CountLevels(lua_State* L)
@@ -118,6 +118,9 @@ void CDebugger::PublishProjectBreakpoints()
 
 void CDebugger::Resume()
 {
+    // The state is the worker's again from here on, whenever it wakes.
+    m_bPaused.store(false);
+    m_bInspectable.store(false);
     m_evResume.Set();
     Notify(WM_DEBUG_RUNNING);
 }

@@ -169,6 +169,9 @@ TEST_F(StdlibPluginTest, ErrorsKeepTheLibrarysTexts)
         {"local f = io.open('" + Path("c.txt") + "', 'w') f:close() f:write('x')",
          "t:1: attempt to use a closed file"},
         {"tostring = function() return nil end print(1)", "t:1: `tostring' must return a string to `print'"},
+        // Inside the IDE os.exit ends the program, never the IDE's process.
+        {"os.exit(3)", "t:1: os.exit(3) called: the program ends here"},
+        {"os.exit()", "t:1: os.exit(0) called: the program ends here"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.code), c.error) << c.code;
