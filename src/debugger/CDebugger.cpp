@@ -27,6 +27,9 @@ namespace {
 // The worker's way back to its start function; null on every other thread.
 thread_local std::jmp_buf* t_pExitJump = nullptr;
 
+// theDebugger as the hook sees it: file-local, so reaching it at every event is one load.
+CDebugger* s_pHookTarget = nullptr;
+
 // 1-ms polls with the worker inside a send that is not queued before StopDebugging concludes
 // it is the send this thread is serving further down its own stack.
 constexpr int kNestedStopPolls = 20;
@@ -60,6 +63,7 @@ CDebugger::CDebugger() : m_hWndMain(nullptr), m_nMode(DM_RUN), m_nTargetLine(0),
     m_proxy.window.send = &CDebugger::ProxySend;
     m_proxy.owner = this;
     theDebugger = this;
+    s_pHookTarget = this;
 }
 
 CDebugger::~CDebugger()
@@ -72,6 +76,8 @@ CDebugger::~CDebugger()
         m_pProject->SetBreakpointListener(nullptr);
     if (theDebugger == this)
         theDebugger = nullptr;
+    if (s_pHookTarget == this)
+        s_pHookTarget = nullptr;
 }
 
 bool CDebugger::Attach(CProject* project, IDebuggerUI* ui, CMessageCarrier* carrier)
@@ -379,20 +385,27 @@ void CDebugger::WorkerMain()
     t_pExitJump = nullptr;
 }
 
+// Defined here, beside the event handlers, so that the common line event (running, no
+// breakpoint on its line number) is decided without a further call.
+void CLuaDebugEngine::DebugHook(lua_State* L, lua_Debug* ar)
+{
+    CDebugger* debugger = s_pHookTarget;
+    if (__builtin_expect(debugger == nullptr, 0))
+        return;
+    if (ar->event == LUA_HOOKLINE) {
+        if (__builtin_expect(debugger->IsQuietLine(ar->currentline), 1))
+            return;
+        debugger->OnLineHook(L, ar);
+    } else if (ar->event != LUA_HOOKCOUNT) {
+        debugger->OnCallEvent(ar->event == LUA_HOOKCALL);
+    }
+}
+
 void CDebugger::TakePublishedIndex()
 {
     std::lock_guard<std::mutex> lock(m_indexMutex);
     m_workerIndex = std::move(m_pendingIndex);
     m_bIndexPending.store(false, std::memory_order_relaxed);
-}
-
-void CDebugger::OnCallEvent(bool isCall)
-{
-    if (m_nMode.load(std::memory_order_relaxed) == DM_STOP) {
-        ExitRun();
-        return;
-    }
-    m_nDepth += isCall ? 1 : -1;
 }
 
 // The event counter misses the returns of frames that an error unwinds (a caught error leaves
@@ -437,14 +450,16 @@ bool CDebugger::IsTargetFile(const char* file) const
 void CDebugger::OnLineHook(lua_State* L, lua_Debug* ar)
 {
     const int mode = m_nMode.load(std::memory_order_relaxed);
-    if (mode == DM_STOP) {
+    if (__builtin_expect(mode == DM_STOP, 0)) {
         ExitRun();
         return;
     }
-    if (m_bIndexPending.load(std::memory_order_acquire))
+    if (__builtin_expect(m_bIndexPending.load(std::memory_order_acquire), 0))
         TakePublishedIndex();
     const int line = ar->currentline;
     const bool marked = m_workerIndex.IsLineMarked(line);
+    if (__builtin_expect(!marked && mode == DM_RUN, 1))
+        return;
     bool modeStops = mode != DM_RUN && ModeWantsStop(L, ar, mode);
     if (!marked && !modeStops)
         return;

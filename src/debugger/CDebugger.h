@@ -84,7 +84,21 @@ public:
 
     // Worker thread.
     void WorkerMain();
-    void OnCallEvent(bool isCall);
+    // A line event that needs nothing: running, no stop pending, no breakpoint index change to
+    // take, and no breakpoint anywhere on this line number.
+    bool IsQuietLine(int line) const
+    {
+        return m_nMode.load(std::memory_order_relaxed) == DM_RUN &&
+               !m_bIndexPending.load(std::memory_order_relaxed) && !m_workerIndex.IsLineMarked(line);
+    }
+    void OnCallEvent(bool isCall)
+    {
+        if (__builtin_expect(m_nMode.load(std::memory_order_relaxed) == DM_STOP, 0)) {
+            ExitRun();
+            return;
+        }
+        m_nDepth += isCall ? 1 : -1;
+    }
     void OnLineHook(lua_State* L, lua_Debug* ar);
     void OnLineEvent(lua_State* L, const char* file, int line, bool marked, bool modeStops);
     void StopAt(lua_State* L, const char* file, int line);

@@ -2,7 +2,6 @@
 // closing it with the plug-ins it loaded, and the built-ins' view of the run.
 #include "debugger/CLuaDebugEngine.h"
 
-#include "debugger/CDebugger.h"
 #include "debugger/DebugMessages.h"
 
 CLuaDebugEngine* theEngine = nullptr;
@@ -68,27 +67,6 @@ void CLuaDebugEngine::Close()
     m_arrRowLevels.clear();
     while (m_nModules > 0)
         DynamicLibrary::Free(m_hModules[--m_nModules]);
-}
-
-void CLuaDebugEngine::DebugHook(lua_State* L, lua_Debug* ar)
-{
-    CDebugger* debugger = theDebugger;
-    if (debugger == nullptr)
-        return;
-    switch (ar->event) {
-    case LUA_HOOKLINE:
-        debugger->OnLineHook(L, ar);
-        break;
-    case LUA_HOOKCALL:
-        debugger->OnCallEvent(true);
-        break;
-    case LUA_HOOKRET:
-    case LUA_HOOKTAILRET:
-        debugger->OnCallEvent(false);
-        break;
-    default:
-        break;
-    }
 }
 
 void CLuaDebugEngine::WriteOutput(const char* text)

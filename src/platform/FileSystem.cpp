@@ -79,6 +79,21 @@ bool CloseChecked(int fd)
     return close(fd) == 0;
 }
 
+// A symbolic link is written through, as opening it for writing would: the rename replaces the
+// file it leads to, not the link. A dangling link is replaced like a missing file.
+std::string ReplacementTarget(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
 } // namespace
 
 namespace FileSystem {
@@ -148,8 +163,9 @@ bool WriteFile(const std::string& path, const std::string& contents)
     return CloseChecked(fd) && ok;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& contents)
+bool WriteFileAtomically(const std::string& requested, const std::string& contents)
 {
+    const std::string path = ReplacementTarget(requested);
     std::string dir = Path::Directory(path);
     if (dir.empty())
         dir = ".";

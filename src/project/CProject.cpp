@@ -16,6 +16,14 @@
 // The shortest file record: a one-byte string prefix and three int32.
 static constexpr size_t kMinFileRecordSize = 1 + 3 * 4;
 
+// dir, a separator, then the name, normalised. Unlike a join, a name that begins with '/' stays
+// inside dir: a prefix "/x" must not make Clean delete /x.debug, nor a project name "/x" put
+// the project file outside its location.
+static std::string AppendName(const std::string& dir, const std::string& name)
+{
+    return Path::Normalize(dir + "/" + name);
+}
+
 CProject::CProject(IProjectUI& ui) : m_ui(ui) {}
 
 CProject::~CProject() = default;
@@ -28,7 +36,7 @@ bool CProject::NewProject()
         return false;
 
     CloseAllFiles();
-    m_strProjectPath = Path::Join(answers.location, answers.name + ".lpr");
+    m_strProjectPath = AppendName(answers.location, answers.name + ".lpr");
     m_strOutputPrefix = answers.name;
     m_strOutputSetting = "Output";
     m_strIntermediateSetting = "Intermediate";
@@ -249,17 +257,17 @@ std::string CProject::GetProjectDir() const
 
 std::string CProject::GetDebugPath() const
 {
-    return Path::Join(m_strOutputDir, m_strOutputPrefix + ".debug");
+    return AppendName(m_strOutputDir, m_strOutputPrefix + ".debug");
 }
 
 std::string CProject::GetReleasePath() const
 {
-    return Path::Join(m_strOutputDir, m_strOutputPrefix + ".release");
+    return AppendName(m_strOutputDir, m_strOutputPrefix + ".release");
 }
 
 std::string CProject::GetListingPath() const
 {
-    return Path::Join(m_strOutputDir, m_strOutputPrefix + ".listing");
+    return AppendName(m_strOutputDir, m_strOutputPrefix + ".listing");
 }
 
 CProjectSettings CProject::GetSettings() const

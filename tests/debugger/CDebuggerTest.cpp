@@ -44,6 +44,11 @@ const char* const kCaughtErrors = "loadlib(\"stdlib.dll\")\n"      // 1
                                   "local z = f()\n"                // 10
                                   "z = 2\n";                       // 11
 
+const char* const kStringChunk = "loadlib(\"stdlib.dll\")\n"                      // 1
+                                 "local f = loadstring(\"local q = 1\\nreturn q\")\n"   // 2
+                                 "local v = f()\n"                                    // 3
+                                 "v = v + 1\n";                                       // 4
+
 const char* const kEndlessLoop = "local n = 0\n"     // 1
                                  "while true do\n"   // 2
                                  "  n = n + 1\n"     // 3
@@ -114,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"OverAnErrorCaughtInsideAFunction", kCaughtErrors, {6}, "nn", {"main.lua:6", "main.lua:7",
                                                                               "main.lua:11"}},
         StepCase{"OutOfAFunctionThatCaughtAnError", kCaughtErrors, {6}, "o", {"main.lua:6", "main.lua:11"}},
+        StepCase{"IntoAStringChunkPassesOverIt", kStringChunk, {3}, "s", {"main.lua:3", "main.lua:4"}},
         StepCase{"OutOfTheFunctionThatFailed", kCaughtErrors, {3}, "og", {"main.lua:3", "main.lua:10", "main.lua:3"}}),
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 

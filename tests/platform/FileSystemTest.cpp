@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +128,19 @@ TEST_F(FileSystemTest, AtomicWriteReplacesAndKeepsTheMode)
     EXPECT_EQ(Contents(At("p.lpr")), "new");
     EXPECT_EQ(Mode(At("p.lpr")), 0604u);
     EXPECT_EQ(Entries(m_dir), std::vector<std::string>{"p.lpr"});
+}
+
+TEST_F(FileSystemTest, AtomicWriteGoesThroughASymbolicLink)
+{
+    ASSERT_TRUE(FileSystem::EnsureDirectory(At("real")));
+    ASSERT_TRUE(FileSystem::WriteFile(At("real/p.lpr"), "old"));
+    ASSERT_EQ(symlink("real/p.lpr", At("link.lpr").c_str()), 0);
+    ASSERT_TRUE(FileSystem::WriteFileAtomically(At("link.lpr"), "new"));
+    struct stat st {};
+    ASSERT_EQ(lstat(At("link.lpr").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Contents(At("real/p.lpr")), "new");
+    EXPECT_EQ(Entries(At("real")), std::vector<std::string>{"p.lpr"});
 }
 
 TEST_F(FileSystemTest, FailedAtomicWriteLeavesEverythingAsItWas)

@@ -405,6 +405,20 @@ TEST_F(CProjectTest, SettingsDialog)
     EXPECT_EQ(project.GetOutputDir(), "/o");
     EXPECT_EQ(project.GetDebugPath(), "/o/.debug");
     EXPECT_EQ(project.GetSettings().listing, 1);
+
+    // The prefix is appended to the output directory, never taken as a path of its own.
+    ui.settings = CProjectSettings{"i", "o", "/x/p", 0};
+    project.EditSettings();
+    EXPECT_EQ(project.GetDebugPath(), dir / "Demo/o/x/p.debug");
+    EXPECT_EQ(project.GetReleasePath(), dir / "Demo/o/x/p.release");
+    EXPECT_EQ(project.GetListingPath(), dir / "Demo/o/x/p.listing");
+}
+
+TEST_F(CProjectTest, NewProjectFileStaysInItsLocation)
+{
+    NewProject("/Demo", dir.Path());
+    EXPECT_EQ(project.GetProjectPath(), dir / "Demo.lpr");
+    EXPECT_TRUE(std::filesystem::exists(dir / "Demo.lpr"));
 }
 
 TEST_F(CProjectTest, AddFilesAndRemoveFile)

@@ -1,0 +1,85 @@
+// The stdin reader of corvel-cli debug.
+#include "cli/CCliCommandReader.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+struct CCliCommandReader::Shared {
+    std::mutex mutex;
+    std::condition_variable consumed;
+    bool hasLine = false;
+    bool ended = false;
+    std::string line;
+};
+
+// Reads one line from fd 0; false at the end of input with nothing read.
+static bool ReadLine(std::string& line)
+{
+    line.clear();
+    for (;;) {
+        char c;
+        ssize_t n = read(0, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return !line.empty();
+        if (c == '\n')
+            return true;
+        line += c;
+    }
+}
+
+static void ReadLines(std::shared_ptr<CCliCommandReader::Shared> shared);
+
+CCliCommandReader::CCliCommandReader() : m_pShared(std::make_shared<Shared>())
+{
+    try {
+        std::thread(ReadLines, m_pShared).detach();
+    } catch (const std::system_error&) {
+        m_pShared->ended = true;
+    }
+}
+
+CCliCommandReader::~CCliCommandReader() = default;
+
+static void ReadLines(std::shared_ptr<CCliCommandReader::Shared> shared)
+{
+    std::string line;
+    while (ReadLine(line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        shared->line = line;
+        shared->hasLine = true;
+        shared->consumed.wait(lock, [&] { return !shared->hasLine; });
+    }
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->ended = true;
+}
+
+bool CCliCommandReader::Peek(std::string& line) const
+{
+    std::lock_guard<std::mutex> lock(m_pShared->mutex);
+    if (!m_pShared->hasLine)
+        return false;
+    line = m_pShared->line;
+    return true;
+}
+
+void CCliCommandReader::Pop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_pShared->mutex);
+        m_pShared->hasLine = false;
+    }
+    m_pShared->consumed.notify_all();
+}
+
+bool CCliCommandReader::AtEnd() const
+{
+    std::lock_guard<std::mutex> lock(m_pShared->mutex);
+    return m_pShared->ended && !m_pShared->hasLine;
+}

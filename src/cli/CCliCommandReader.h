@@ -1,0 +1,29 @@
+// The command lines of corvel-cli debug, read from stdin on a thread of their own so the main
+// thread can serve the debugger's messages meanwhile. One line is read ahead at most, byte by
+// byte, so what follows stays on stdin for the debugged program's own reads.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CCliCommandReader {
+public:
+    CCliCommandReader();
+    // The reading thread is let go: it may be blocked on a terminal that never answers.
+    ~CCliCommandReader();
+    CCliCommandReader(const CCliCommandReader&) = delete;
+    CCliCommandReader& operator=(const CCliCommandReader&) = delete;
+
+    // The next line (without its line feed), left in place; false when none has arrived yet.
+    bool Peek(std::string& line) const;
+    // Consumes the line Peek gave, which lets the next one be read.
+    void Pop();
+    // Standard input has ended and every line was consumed.
+    bool AtEnd() const;
+
+    // What the reading thread shares with the reader; it outlives either of them.
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_pShared;
+};

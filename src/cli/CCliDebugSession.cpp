@@ -1,0 +1,283 @@
+// corvel-cli run and debug: the frame's part played on the CLI's main thread, which serves the
+// debugger's messages while it waits for the run or for the next command line.
+#include "cli/CCliDebugSession.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/CCliCommandReader.h"
+#include "cli/CliProject.h"
+#include "debugger/DebugMessages.h"
+#include "project/CProjectFile.h"
+
+namespace {
+
+// While the program runs, the next command (and the end of input) waits for it to pause or
+// end, so a script acts at the stops it expects; only pause is taken at once. A run that goes
+// on for this long with a command waiting is not going to stop by itself: the command is taken.
+constexpr std::chrono::seconds kRunningGrace{3};
+
+bool IsImmediate(const std::string& command)
+{
+    return command == "pause";
+}
+
+bool ParseInt(const std::string& text, int& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    long parsed = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || parsed < -2147483647L - 1 || parsed > 2147483647L)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+void Complain(const std::string& text)
+{
+    std::fprintf(stderr, "corvel-cli: %s\n", text.c_str());
+}
+
+// The first word of a line, and the rest after one run of blanks.
+void SplitCommand(const std::string& line, std::string& command, std::string& rest)
+{
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) {
+        command.clear();
+        rest.clear();
+        return;
+    }
+    size_t end = line.find_first_of(" \t", start);
+    command = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t restStart = end == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", end);
+    rest = restStart == std::string::npos ? std::string() : line.substr(restStart);
+}
+
+// "FILE LINE": the line is the last word, so a file name may hold blanks.
+bool SplitFileLine(const std::string& rest, std::string& file, std::string& line)
+{
+    size_t last = rest.find_last_not_of(" \t");
+    if (last == std::string::npos)
+        return false;
+    size_t blank = rest.find_last_of(" \t", last);
+    if (blank == std::string::npos)
+        return false;
+    line = rest.substr(blank + 1, last - blank);
+    size_t fileEnd = rest.find_last_not_of(" \t", blank);
+    if (fileEnd == std::string::npos)
+        return false;
+    file = rest.substr(0, fileEnd + 1);
+    return true;
+}
+
+} // namespace
+
+CCliDebugSession::CCliDebugSession(bool debugging) : m_bDebugging(debugging), m_frame(m_project, debugging)
+{
+    m_frame.SetDebugger(&m_debugger);
+    m_debugger.Attach(&m_project, &m_frame, &m_carrier);
+    m_debugger.SetIgnoreBreakpoints(!debugging);
+}
+
+bool CCliDebugSession::Open(const std::string& projectPath)
+{
+    return OpenCliProject(m_project, m_ui, projectPath);
+}
+
+bool CCliDebugSession::Build()
+{
+    if (m_project.BuildProject())
+        return true;
+    m_ui.PrintBuildText();
+    return false;
+}
+
+bool CCliDebugSession::Go()
+{
+    if (m_debugger.IsRunActive() || !Build())
+        return false;
+    if (!m_debugger.PrepareRun() || !m_debugger.StartWorker())
+        return false;
+    m_bRunStarted = true;
+    return true;
+}
+
+void CCliDebugSession::Serve()
+{
+    while (m_carrier.PumpMessage()) {
+    }
+}
+
+// Once the worker has ended (all its messages served): "exited", and its object released.
+void CCliDebugSession::ReportEnd()
+{
+    if (!m_bRunStarted || m_debugger.IsRunActive())
+        return;
+    Serve();
+    m_debugger.StopDebuggingAndWait();
+    m_bRunStarted = false;
+    if (m_bDebugging) {
+        std::fputs("exited\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
+bool CCliDebugSession::IsPaused() const
+{
+    return m_debugger.IsRunActive() && m_debugger.IsPaused() && m_frame.GetUIMode() == UIMODE_BREAK;
+}
+
+int CCliDebugSession::Run()
+{
+    if (!Go())
+        return 1;
+    while (m_debugger.IsRunActive()) {
+        m_carrier.WaitMessage(5);
+        Serve();
+    }
+    ReportEnd();
+    return m_debugger.GetEngine().GetRunStatus() == 0 ? 0 : 1;
+}
+
+int CCliDebugSession::Debug()
+{
+    if (!Build())
+        return 1;
+    CCliCommandReader reader;
+    std::chrono::steady_clock::time_point waitingSince{};
+    bool waiting = false;
+    for (;;) {
+        Serve();
+        ReportEnd();
+        const bool running = m_debugger.IsRunActive() && !IsPaused();
+        std::string line;
+        const bool haveLine = reader.Peek(line);
+        const bool atEnd = !haveLine && reader.AtEnd();
+        std::string command, rest;
+        SplitCommand(line, command, rest);
+        bool take = (haveLine || atEnd) && (!running || (haveLine && IsImmediate(command)));
+        if (!take && running && (haveLine || atEnd)) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!waiting) {
+                waiting = true;
+                waitingSince = now;
+            }
+            take = now - waitingSince >= kRunningGrace;
+        }
+        if (take) {
+            waiting = false;
+            if (atEnd)
+                break;
+            reader.Pop();
+            if (!Execute(line))
+                break;
+            continue;
+        }
+        if (!running)
+            waiting = false;
+        m_carrier.WaitMessage(5);
+    }
+    // quit and the end of input both stop the run.
+    if (m_debugger.IsRunActive())
+        m_debugger.StopDebuggingAndWait();
+    ReportEnd();
+    return 0;
+}
+
+CProjectFile* CCliDebugSession::FindEntry(const std::string& file)
+{
+    CProjectFile* entry = m_project.FindFile(file);
+    if (entry == nullptr)
+        Complain(file + " is not a file of the project");
+    return entry;
+}
+
+void CCliDebugSession::ToggleBreakpoint(const std::string& file, const std::string& lineText, bool set)
+{
+    int line = 0;
+    if (!ParseInt(lineText, line) || line < 1) {
+        Complain("bad line number: " + lineText);
+        return;
+    }
+    CProjectFile* entry = FindEntry(file);
+    if (entry == nullptr)
+        return;
+    if (set)
+        entry->AddBreakpoint(line);
+    else
+        entry->RemoveBreakpoint(line);
+    m_project.SetModified();
+    m_project.SaveProject();
+}
+
+bool CCliDebugSession::Execute(const std::string& line)
+{
+    std::string command, rest;
+    SplitCommand(line, command, rest);
+    const bool paused = IsPaused();
+    const bool active = m_debugger.IsRunActive();
+    std::string file, number;
+    int value = 0;
+    if (command.empty()) {
+        return true;
+    } else if (command == "quit") {
+        return false;
+    } else if (command == "break" || command == "clear") {
+        if (SplitFileLine(rest, file, number))
+            ToggleBreakpoint(file, number, command == "break");
+        else
+            Complain("usage: " + command + " FILE LINE");
+    } else if (command == "go") {
+        if (paused)
+            m_debugger.Resume();
+        else if (!active)
+            Go();
+    } else if (command == "step" || command == "next" || command == "out") {
+        if (!paused)
+            Complain("the program is not paused");
+        else if (command == "step")
+            m_debugger.StepInto();
+        else if (command == "next")
+            m_debugger.StepOver();
+        else
+            m_debugger.StepOut();
+    } else if (command == "cursor") {
+        if (!paused) {
+            Complain("the program is not paused");
+        } else if (!SplitFileLine(rest, file, number) || !ParseInt(number, value)) {
+            Complain("usage: cursor FILE LINE");
+        } else {
+            m_frame.SetCursorTarget(m_project.FindFile(file), value);
+            m_debugger.RunToCursor();
+        }
+    } else if (command == "pause") {
+        if (active && !paused)
+            m_debugger.BreakExecution();
+    } else if (command == "stop") {
+        if (active)
+            m_debugger.StopDebuggingAndWait();
+    } else if (command == "restart") {
+        if (active)
+            m_debugger.StopDebuggingAndWait();
+        ReportEnd();
+        Go();
+    } else if (command == "frame") {
+        if (!paused || !ParseInt(rest, value) || !m_frame.SelectFrame(value))
+            Complain("no frame " + rest);
+    } else if (command == "watch") {
+        if (rest.empty())
+            Complain("usage: watch EXPR");
+        else
+            m_frame.AddWatch(rest);
+    } else if (command == "unwatch") {
+        if (!ParseInt(rest, value) || !m_frame.RemoveWatch(value))
+            Complain("no watch " + rest);
+    } else if (command == "print") {
+        m_frame.PrintHover(rest);
+    } else {
+        Complain("unknown command: " + command);
+    }
+    return true;
+}

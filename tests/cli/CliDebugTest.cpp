@@ -1,0 +1,204 @@
+// corvel-cli run and debug end to end: the real executable on real projects built with the
+// real luac, fed its commands on stdin, checked by its exact output and exit status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "project/RunChild.h"
+#include "project/TempDir.h"
+
+namespace {
+
+const std::string kCli = CORVEL_BIN_DIR "/corvel-cli";
+
+// corvel-cli with `input` as its standard input; a child still running after a minute is
+// killed (and the test fails) rather than left to hang the suite.
+ChildResult CliWithInput(const std::vector<std::string>& args, const std::string& input, const std::string& cwd = "")
+{
+    ChildResult result;
+    TempDir capture;
+    const std::string inPath = capture.Write("stdin", input);
+    const std::string outPath = capture / "stdout";
+    const std::string errPath = capture / "stderr";
+    std::vector<std::string> all = {kCli};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 6000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "corvel-cli did not end";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    result.out = TempDir::Read(outPath);
+    result.err = TempDir::Read(errPath);
+    return result;
+}
+
+class CliDebug : public testing::Test {
+protected:
+    // A project Demo in the temp directory with these sources, in order.
+    void Project(const std::vector<std::pair<std::string, std::string>>& sources)
+    {
+        ASSERT_EQ(RunChild({kCli, "new", "Demo", dir.Path()}).status, 0);
+        for (const auto& [name, text] : sources) {
+            dir.Write(name, text);
+            ASSERT_EQ(RunChild({kCli, "add", Lpr(), dir / name}).status, 0);
+        }
+    }
+    std::string Lpr() const { return dir / "Demo.lpr"; }
+    std::string Main() const { return dir / "main.lua"; }
+
+    TempDir dir;
+};
+
+const char* const kCalls = "local function f(a)\n"   // 1
+                           "  local b = a + 1\n"     // 2
+                           "  return b\n"            // 3
+                           "end\n"                   // 4
+                           "local y = f(1)\n"        // 5
+                           "y = f(y)\n"              // 6
+                           "_ALERT(y)\n";            // 7
+
+const char* const kLoop = "local n = 0\nwhile true do\n  n = n + 1\nend\n";
+
+} // namespace
+
+TEST_F(CliDebug, RunPrintsTheDebugOutputAndIgnoresBreakpoints)
+{
+    Project({{"init.lua", "loadlib(\"stdlib.dll\")\n"}, {"main.lua", "print(\"Hello world\")\nio.write(1, \"\\n\")\n"}});
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), Main(), "1"}).status, 0);
+    ChildResult result = CliWithInput({"run", Lpr()}, "");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Hello world\n1\nThe program has exited...\n");
+}
+
+TEST_F(CliDebug, RunFailsOnARunTimeErrorAndOnAFailedBuild)
+{
+    Project({{"main.lua", "local t = nil\n_ALERT(t.x)\n"}});
+    ChildResult failed = CliWithInput({"run", Lpr()}, "");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out.rfind(Main() + ":2: attempt to index local `t' (a nil value)\nstack traceback:\n", 0), 0u)
+        << failed.out;
+
+    dir.Write("main.lua", "local = 1\n");
+    ChildResult broken = CliWithInput({"run", Lpr()}, "");
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.out.find("main.lua:1:"), std::string::npos) << broken.out;
+    EXPECT_EQ(broken.out.find("The program has exited"), std::string::npos);
+}
+
+TEST_F(CliDebug, DebugSessionStopsStepsAndInspects)
+{
+    Project({{"main.lua", kCalls}});
+    const std::string m = Main();
+    ChildResult result = CliWithInput(
+        {"debug", Lpr()},
+        "break " + m + " 5\ngo\nwatch y\nwatch a + 1\nnext\nstep\nprint a\nprint y\nframe 1\nunwatch 1\nout\ngo\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string main = ",,main," + m + " | " + m;
+    EXPECT_EQ(result.out, "stopped " + m + ":5\n"
+                          "#0 " + main + ":5\n"
+                          "local f | function | \n"
+                          "paused\n"
+                          "watch 1 y = nil : \n"
+                          "watch 2 a + 1 = attempt to perform arithmetic on global `a' (a nil value)\n"
+                          "stopped " + m + ":6\n"
+                          "#0 " + main + ":6\n"
+                          "local f | function | \n"
+                          "local y | number | 2.000000\n"
+                          "watch 1 y = number : 2.000000\n"
+                          "watch 2 a + 1 = attempt to perform arithmetic on global `a' (a nil value)\n"
+                          "paused\n"
+                          "stopped " + m + ":2\n"
+                          "#0 f,local,Lua," + m + " | " + m + ":2\n"
+                          "#1 " + main + ":6\n"
+                          "local a | number | 2.000000\n"
+                          "watch 1 y = nil : \n"
+                          "watch 2 a + 1 = number : 3.000000\n"
+                          "paused\n"
+                          "local a : number : 2.000000 \n"
+                          "not found\n"
+                          "#1 " + main + ":6\n"
+                          "local f | function | \n"
+                          "local y | number | 2.000000\n"
+                          "watch 1 y = number : 2.000000\n"
+                          "watch 2 a + 1 = attempt to perform arithmetic on global `a' (a nil value)\n"
+                          "stopped " + m + ":7\n"
+                          "#0 " + main + ":7\n"
+                          "local f | function | \n"
+                          "local y | number | 3.000000\n"
+                          "watch 1 a + 1 = attempt to perform arithmetic on global `a' (a nil value)\n"
+                          "paused\n"
+                          "3\n"
+                          "The program has exited...\n"
+                          "exited\n");
+}
+
+TEST_F(CliDebug, PauseBreaksALoopAndTheEndOfInputStopsTheRun)
+{
+    Project({{"main.lua", kLoop}});
+    ChildResult paused = CliWithInput({"debug", Lpr()}, "go\npause\n");
+    EXPECT_EQ(paused.status, 0);
+    EXPECT_EQ(paused.out.rfind("stopped " + Main() + ":", 0), 0u) << paused.out;
+    const std::string tail = "paused\nThe program has exited...\nexited\n";
+    ASSERT_GE(paused.out.size(), tail.size());
+    EXPECT_EQ(paused.out.substr(paused.out.size() - tail.size()), tail);
+
+    ChildResult running = CliWithInput({"debug", Lpr()}, "go\n");
+    EXPECT_EQ(running.out, "The program has exited...\nexited\n");
+    ChildResult stopped = CliWithInput({"debug", Lpr()}, "go\npause\nstop\ngo\npause\nquit\ngo\n");
+    // Two runs, each paused and then ended by stop and by quit; the last go is never read.
+    EXPECT_NE(stopped.out.find("paused\nThe program has exited...\nexited\nstopped "), std::string::npos) << stopped.out;
+    ASSERT_GE(stopped.out.size(), tail.size());
+    EXPECT_EQ(stopped.out.substr(stopped.out.size() - tail.size()), tail);
+    EXPECT_EQ(stopped.out.find("exited\n", stopped.out.find("exited\n") + 1) + 7, stopped.out.size());
+}
+
+TEST_F(CliDebug, BreakpointsAreTheProjectsAndAreSaved)
+{
+    Project({{"main.lua", "local a = 1\n\na = 2\na = 3\n"}});
+    ChildResult result = CliWithInput({"debug", Lpr()}, "break main.lua 2\nbreak main.lua 4\nclear main.lua 4\n"
+                                                        "go\ncursor main.lua 4\nrestart\ngo\n",
+                                      dir.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    // Line 2 carries no code: it is moved to line 3 before the start, with the message.
+    EXPECT_NE(result.err.find("One or more breakpoints are not positioned on valid lines."), std::string::npos);
+    const std::string m = Main();
+    EXPECT_EQ(result.out, "stopped " + m + ":3\n#0 ,,main," + m + " | " + m + ":3\nlocal a | number | 1.000000\npaused\n"
+                          "stopped " + m + ":4\n#0 ,,main," + m + " | " + m + ":4\nlocal a | number | 2.000000\npaused\n"
+                          "The program has exited...\nexited\n"
+                          "stopped " + m + ":3\n#0 ,,main," + m + " | " + m + ":3\nlocal a | number | 1.000000\npaused\n"
+                          "The program has exited...\nexited\n");
+    ChildResult info = RunChild({kCli, "info", Lpr()});
+    EXPECT_NE(info.out.find("| breakpoints: 2\n"), std::string::npos) << info.out;
+}
