@@ -47,8 +47,21 @@ bool CBreakpointIndex::Has(const char* file, int line) const
 {
     if (!m_bFilled)
         return true;
-    if (!IsLineMarked(line))
-        return false;
+    return IsLineMarked(line) && HasLine(FindFile(file), line);
+}
+
+int CBreakpointIndex::FindFile(const char* file) const
+{
     const File* entry = Find(file);
-    return entry && std::binary_search(entry->lines.begin(), entry->lines.end(), line);
+    return entry ? static_cast<int>(entry - m_files.data()) : -1;
+}
+
+bool CBreakpointIndex::HasLine(int file, int line) const
+{
+    if (!m_bFilled)
+        return true;
+    if (file < 0 || file >= static_cast<int>(m_files.size()))
+        return false;
+    const std::vector<int>& lines = m_files[file].lines;
+    return std::binary_search(lines.begin(), lines.end(), line);
 }

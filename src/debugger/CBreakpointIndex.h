@@ -29,6 +29,10 @@ public:
 
     // True when `file` (the chunk source name after '@') has a breakpoint on `line`.
     bool Has(const char* file, int line) const;
+    // The same in two halves, so a caller can keep the file's number: -1 for a file without
+    // breakpoints.
+    int FindFile(const char* file) const;
+    bool HasLine(int file, int line) const;
 
 private:
     static constexpr unsigned kFilterBits = 1u << 16;

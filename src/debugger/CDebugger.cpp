@@ -378,6 +378,8 @@ void CDebugger::WorkerMain()
     if (setjmp(exitJump) == 0) {
         m_nTargetLine = 0;
         m_nDepth = 0;
+        m_pSlotThread = m_engine.m_L;
+        ForgetSlots();
         Notify(WM_DEBUG_RUNNING);
         m_engine.Run();
         ExitRun();
@@ -397,7 +399,7 @@ void CLuaDebugEngine::DebugHook(lua_State* L, lua_Debug* ar)
             return;
         debugger->OnLineHook(L, ar);
     } else if (ar->event != LUA_HOOKCOUNT) {
-        debugger->OnCallEvent(ar->event == LUA_HOOKCALL);
+        debugger->OnCallEvent(ar->event == LUA_HOOKCALL, ar->i_ci);
     }
 }
 
@@ -406,6 +408,29 @@ void CDebugger::TakePublishedIndex()
     std::lock_guard<std::mutex> lock(m_indexMutex);
     m_workerIndex = std::move(m_pendingIndex);
     m_bIndexPending.store(false, std::memory_order_relaxed);
+    ForgetSlots();   // the file numbers are the old index's
+}
+
+void CDebugger::ForgetSlots()
+{
+    for (SlotFile& slot : m_slots)
+        slot.source = nullptr;
+}
+
+const char* CDebugger::SourceOf(lua_State* L, lua_Debug* ar, int& file)
+{
+    const unsigned slot = static_cast<unsigned>(ar->i_ci);
+    const bool cached = L == m_pSlotThread && slot < kSlots;
+    if (cached && m_slots[slot].source != nullptr) {
+        file = m_slots[slot].file;
+        return m_slots[slot].source;
+    }
+    lua_getinfo(L, "S", ar);
+    const char* source = ar->source;
+    file = source != nullptr && source[0] == '@' ? m_workerIndex.FindFile(source + 1) : -1;
+    if (cached && source != nullptr)
+        m_slots[slot] = {source, file};
+    return source;
 }
 
 // The event counter misses the returns of frames that an error unwinds (a caught error leaves
@@ -463,14 +488,15 @@ void CDebugger::OnLineHook(lua_State* L, lua_Debug* ar)
     bool modeStops = mode != DM_RUN && ModeWantsStop(L, ar, mode);
     if (!marked && !modeStops)
         return;
-    lua_getinfo(L, "S", ar);
+    int fileNumber = -1;
+    const char* source = SourceOf(L, ar, fileNumber);
     // Chunks loaded from strings have no file: no query and no stop in any mode.
-    if (ar->source == nullptr || ar->source[0] != '@')
+    if (source == nullptr || source[0] != '@')
         return;
-    const char* file = ar->source + 1;
+    const char* file = source + 1;
     if (modeStops && mode == DM_RUN_TO_CURSOR)
         modeStops = IsTargetFile(file);
-    OnLineEvent(L, file, line, marked && m_workerIndex.Has(file, line), modeStops);
+    OnLineEvent(L, file, line, marked && m_workerIndex.HasLine(fileNumber, line), modeStops);
 }
 
 void CDebugger::OnLineEvent(lua_State* L, const char* file, int line, bool marked, bool modeStops)

@@ -91,13 +91,18 @@ public:
         return m_nMode.load(std::memory_order_relaxed) == DM_RUN &&
                !m_bIndexPending.load(std::memory_order_relaxed) && !m_workerIndex.IsLineMarked(line);
     }
-    void OnCallEvent(bool isCall)
+    // `slot` is the call slot the hook reports (ar->i_ci).
+    void OnCallEvent(bool isCall, int slot)
     {
         if (__builtin_expect(m_nMode.load(std::memory_order_relaxed) == DM_STOP, 0)) {
             ExitRun();
             return;
         }
         m_nDepth += isCall ? 1 : -1;
+        // The slot of a call event is the callee's, also for a tail call, which reuses its
+        // caller's slot (Lua 5.0 reports the call after the frame has moved down).
+        if (isCall && static_cast<unsigned>(slot) < kSlots)
+            m_slots[slot].source = nullptr;
     }
     void OnLineHook(lua_State* L, lua_Debug* ar);
     void OnLineEvent(lua_State* L, const char* file, int line, bool marked, bool modeStops);
@@ -134,6 +139,8 @@ private:
     bool ModeWantsStop(lua_State* L, lua_Debug* ar, int mode);
     bool StepDepthReached(lua_State* L, lua_Debug* ar, bool over);
     bool IsTargetFile(const char* file) const;
+    const char* SourceOf(lua_State* L, lua_Debug* ar, int& file);
+    void ForgetSlots();
 
     CProject* m_pProject = nullptr;
     IDebuggerUI* m_pUI = nullptr;
@@ -157,6 +164,17 @@ private:
     CBreakpointIndex m_pendingIndex;
     std::atomic<bool> m_bIndexPending{false};
     CBreakpointIndex m_workerIndex;   // the worker's own copy
+
+    // What the worker learnt of the function in each call slot of the run's main thread: its
+    // source name and its file's number in m_workerIndex. A call forgets the slots it may
+    // reuse, so an entry is found again at most once per call, and only on a marked line.
+    static constexpr unsigned kSlots = 8192;
+    struct SlotFile {
+        const char* source;   // null: not known
+        int file;
+    };
+    SlotFile m_slots[kSlots] = {};
+    lua_State* m_pSlotThread = nullptr;
 };
 
 extern CDebugger* theDebugger;

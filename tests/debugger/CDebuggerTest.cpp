@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "DebugSession.h"
@@ -53,6 +54,16 @@ const char* const kEndlessLoop = "local n = 0\n"     // 1
                                  "while true do\n"   // 2
                                  "  n = n + 1\n"     // 3
                                  "end\n";            // 4
+
+size_t ThreadCount()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
 
 // Applies one command per letter (g go, s step into, n step over, o step out) after each stop
 // and returns every stop position; the run is expected to end after the last command.
@@ -176,6 +187,18 @@ TEST(DebugRun, BreakpointsAreAskedOnlyOnTheirLinesAndTheFrameDecides)
     EXPECT_EQ(s.Messages({1026}), (Strings{"1026 main.lua:6"}));
 }
 
+// A tail call puts the callee into its caller's call slot: what was known of that slot must
+// not make g's line 2 (in b.lua) look like a.lua's line 2.
+TEST(DebugRun, TailCallIntoAnotherFileIsNotTakenForTheCaller)
+{
+    DebugSession s;
+    s.Add("b.lua", "function g()\n  local v = 1\n  return v\nend\n");
+    s.Add("a.lua", "local function f()\n  return g()\nend\nlocal r = f()\nr = f()\n");
+    s.Break("a.lua", 2);
+    EXPECT_EQ(Stops(s, ""), (Strings{"a.lua:2", "a.lua:2"}));
+    EXPECT_EQ(s.Messages({1026}), (Strings{"1026 a.lua:2", "1026 a.lua:2"}));
+}
+
 TEST(DebugRun, BreakpointSetWhileRunningStopsAtTheNextEvent)
 {
     DebugSession s;
@@ -199,7 +222,8 @@ TEST(DebugRun, BreakStopsALoopAndStopEndsThePausedRun)
         s.carrier.WaitMessage(1), s.carrier.PumpMessage();
     s.debugger.BreakExecution();
     ASSERT_TRUE(s.WaitStop());
-    EXPECT_TRUE(s.Stop() == "main.lua:2" || s.Stop() == "main.lua:3") << s.Stop();
+    // The next line event after the request: the loop's, or line 1 if the worker was slower.
+    EXPECT_TRUE(s.Stop() == "main.lua:1" || s.Stop() == "main.lua:2" || s.Stop() == "main.lua:3") << s.Stop();
     EXPECT_EQ(s.debugger.GetMode(), DM_RUN);
     size_t mark = s.frame.log.size();
     s.debugger.StopDebugging();
@@ -410,6 +434,7 @@ TEST(DebugRun, ThousandStartStopCyclesAtRandomMoments)
                       "  if n == 500 then _ALERT(\"k\") n = 0 end\n"
                       "end\n");
     ASSERT_TRUE(s.build.project.BuildProject());
+    const size_t threadsBefore = ThreadCount();
     std::mt19937 random(20261218);
     bool stopInHandler = false;
     s.frame.onMessage = [&](unsigned int msg) {
@@ -451,4 +476,5 @@ TEST(DebugRun, ThousandStartStopCyclesAtRandomMoments)
         ASSERT_EQ(s.frame.log.back(), kExited) << cycle;
         s.frame.log.clear();
     }
+    EXPECT_EQ(ThreadCount(), threadsBefore);   // every worker was joined
 }
