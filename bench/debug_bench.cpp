@@ -1,7 +1,8 @@
 // debug_bench: how much a debug run costs. Times a CPU-bound chunk (a 5-million-step loop,
 // fib(27)) under corvel-cli run with 20 breakpoints on lines never reached (a), with no
 // breakpoint (b), and in a bare host with an empty hook on call, return and line (c, the
-// floor), each as a ratio to the plain stand-alone interpreter (build/bin/lua) in one run.
+// floor), and under corvel-cli debug where those 20 breakpoints are live (d), each as a ratio to
+// the plain stand-alone interpreter (build/bin/lua) in one run.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -28,7 +29,7 @@ constexpr int kRepeats = 15;
 // Runs a program with its output discarded; its processor time (user and system, which a
 // busy machine disturbs less than the wall clock) goes to `seconds`. False when it did not
 // exit with status 0.
-bool Run(const std::vector<std::string>& args, double& seconds)
+bool Run(const std::vector<std::string>& args, double& seconds, const std::string& input = "/dev/null")
 {
     std::vector<char*> argv;
     for (const std::string& arg : args)
@@ -36,7 +37,7 @@ bool Run(const std::vector<std::string>& args, double& seconds)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -57,13 +58,20 @@ bool Run(const std::vector<std::string>& args)
 
 // Shortest processor times of kRepeats rounds, one run of each program per round (so a change in the
 // machine's load touches all alike), in seconds; empty when a run failed.
+// A program's arguments; a first argument "<FILE" names its standard input instead.
 std::vector<double> Times(const std::vector<std::vector<std::string>>& programs)
 {
     std::vector<std::vector<double>> times(programs.size());
     for (int round = 0; round < kRepeats; ++round) {
         for (size_t i = 0; i < programs.size(); ++i) {
             double seconds = 0;
-            if (!Run(programs[i], seconds))
+            std::vector<std::string> args = programs[i];
+            std::string input = "/dev/null";
+            if (args.front()[0] == '<') {
+                input = args.front().substr(1);
+                args.erase(args.begin());
+            }
+            if (!Run(args, seconds, input))
                 return {};
             times[i].push_back(seconds);
         }
@@ -117,17 +125,21 @@ void Measure(const std::string& self, const std::string& root, const char* name,
         return;
     }
     const std::string chunk = without + "/Output/Bench.debug";
+    const std::string go = root + "/go.txt";
+    std::ofstream(go) << "go\n";
     std::vector<double> t = Times({{kBin + "/lua", chunk},
                                    {kBin + "/corvel-cli", "run", withBreakpoints + "/Bench.lpr"},
                                    {kBin + "/corvel-cli", "run", without + "/Bench.lpr"},
-                                   {self, "--empty-hook", chunk}});
+                                   {self, "--empty-hook", chunk},
+                                   {"<" + go, kBin + "/corvel-cli", "debug", withBreakpoints + "/Bench.lpr"}});
     if (t.empty()) {
         std::printf("%-8s a run failed\n", name);
         return;
     }
-    const double plain = t[0], a = t[1], b = t[2], c = t[3];
-    std::printf("%-8s lua %.3fs | (a) 20 breakpoints %.2fx | (b) none %.2fx | (c) empty hook %.2fx | (a)/(c) %.2f\n", name,
-                plain, a / plain, b / plain, c / plain, a / c);
+    const double plain = t[0], a = t[1], b = t[2], c = t[3], d = t[4];
+    std::printf("%-8s lua %.3fs | (a) 20 breakpoints %.2fx | (b) none %.2fx | (c) empty hook %.2fx | (a)/(c) %.2f"
+                " | (d) debug, 20 live breakpoints %.2fx | (d)/(c) %.2f\n",
+                name, plain, a / plain, b / plain, c / plain, a / c, d / plain, d / c);
 }
 
 } // namespace

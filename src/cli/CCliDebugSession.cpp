@@ -141,9 +141,11 @@ int CCliDebugSession::Run()
     return m_debugger.GetEngine().GetRunStatus() == 0 ? 0 : 1;
 }
 
+// The run starts at once, as Go starts it; `go` resumes it, or starts the next run once one
+// has ended.
 int CCliDebugSession::Debug()
 {
-    if (!Build())
+    if (!Go())
         return 1;
     CCliCommandReader reader;
     std::chrono::steady_clock::time_point waitingSince{};

@@ -17,6 +17,8 @@ public:
     void AddFile(const std::string& path, const std::vector<int>& lines);
 
     bool IsFilled() const { return m_bFilled; }
+    // Filled, and not one breakpoint anywhere.
+    bool IsEmpty() const { return m_bFilled && m_files.empty(); }
 
     // True when some file may have a breakpoint on `line`; false means none has.
     bool IsLineMarked(int line) const

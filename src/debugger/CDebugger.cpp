@@ -380,6 +380,11 @@ void CDebugger::WorkerMain()
         m_nDepth = 0;
         m_pSlotThread = m_engine.m_L;
         ForgetSlots();
+        m_bQuietHook = false;   // the engine opened the state with the full hook
+        if (m_bIndexPending.load(std::memory_order_acquire))
+            TakePublishedIndex();
+        if (m_engine.m_L != nullptr && WantsQuietHook())
+            SetQuietHook(m_engine.m_L, true);
         Notify(WM_DEBUG_RUNNING);
         m_engine.Run();
         ExitRun();
@@ -398,9 +403,47 @@ void CLuaDebugEngine::DebugHook(lua_State* L, lua_Debug* ar)
         if (__builtin_expect(debugger->IsQuietLine(ar->currentline), 1))
             return;
         debugger->OnLineHook(L, ar);
-    } else if (ar->event != LUA_HOOKCOUNT) {
+    } else if (ar->event == LUA_HOOKCOUNT) {
+        debugger->OnCountEvent(L);
+    } else {
         debugger->OnCallEvent(ar->event == LUA_HOOKCALL, ar->i_ci);
     }
+}
+
+bool CDebugger::WantsQuietHook() const
+{
+    return m_nMode.load(std::memory_order_relaxed) == DM_RUN && !m_bIndexPending.load(std::memory_order_relaxed) &&
+           m_workerIndex.IsEmpty();
+}
+
+// Every lua_sethook leaves the next traced instruction to re-arm the line hook, which
+// swallows its line event; the library's own re-arming, done at once, keeps that event.
+void CDebugger::SetQuietHook(lua_State* L, bool quiet)
+{
+    if (quiet == m_bQuietHook)
+        return;
+    m_bQuietHook = quiet;
+    if (quiet) {
+        lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCOUNT, kQuietCount);
+        return;
+    }
+    lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
+    if (luaG_inithooks != nullptr)
+        luaG_inithooks(L);
+    // Calls went unseen meanwhile, so what the call slots held is stale.
+    ForgetSlots();
+}
+
+void CDebugger::OnCountEvent(lua_State* L)
+{
+    if (m_nMode.load(std::memory_order_relaxed) == DM_STOP) {
+        ExitRun();
+        return;
+    }
+    if (m_bIndexPending.load(std::memory_order_acquire))
+        TakePublishedIndex();
+    if (!WantsQuietHook())
+        SetQuietHook(L, false);
 }
 
 void CDebugger::TakePublishedIndex()
@@ -479,8 +522,13 @@ void CDebugger::OnLineHook(lua_State* L, lua_Debug* ar)
         ExitRun();
         return;
     }
-    if (__builtin_expect(m_bIndexPending.load(std::memory_order_acquire), 0))
+    if (__builtin_expect(m_bIndexPending.load(std::memory_order_acquire), 0)) {
         TakePublishedIndex();
+        if (WantsQuietHook()) {
+            SetQuietHook(L, true);
+            return;
+        }
+    }
     const int line = ar->currentline;
     const bool marked = m_workerIndex.IsLineMarked(line);
     if (__builtin_expect(!marked && mode == DM_RUN, 1))
@@ -536,6 +584,8 @@ void CDebugger::StopAt(lua_State* L, const char* file, int line)
     m_bInspectable.store(false);
     if (IsStopping())
         ExitRun();
+    if (WantsQuietHook())
+        SetQuietHook(L, true);
 }
 
 void CDebugger::ExitRun()

@@ -105,6 +105,7 @@ public:
             m_slots[slot].source = nullptr;
     }
     void OnLineHook(lua_State* L, lua_Debug* ar);
+    void OnCountEvent(lua_State* L);
     void OnLineEvent(lua_State* L, const char* file, int line, bool marked, bool modeStops);
     void StopAt(lua_State* L, const char* file, int line);
     // Ends the run: exit notifications, state closed, and the worker leaves for its start
@@ -136,6 +137,8 @@ private:
     bool WaitForWorker(bool mayDefer);
     void ReleaseWorker();
     void TakePublishedIndex();
+    bool WantsQuietHook() const;
+    void SetQuietHook(lua_State* L, bool quiet);
     bool ModeWantsStop(lua_State* L, lua_Debug* ar, int mode);
     bool StepDepthReached(lua_State* L, lua_Debug* ar, bool over);
     bool IsTargetFile(const char* file) const;
@@ -175,6 +178,12 @@ private:
     };
     SlotFile m_slots[kSlots] = {};
     lua_State* m_pSlotThread = nullptr;
+
+    // While the program runs with no breakpoint anywhere, no line can stop it: the hook then
+    // only counts instructions, so that Break, Stop and a new breakpoint are still seen within
+    // a few microseconds, and the program runs at nearly its own speed.
+    static constexpr int kQuietCount = 1000;
+    bool m_bQuietHook = false;
 };
 
 extern CDebugger* theDebugger;

@@ -11,4 +11,9 @@ extern "C" {
 // first call with null). The stack is unchanged. 0 for a chunk without line information, and
 // for anything lua_dump refuses (no Lua function on top, or a closure with upvalues).
 int lua_getlines(lua_State* L, int* lines);
+
+// Re-arms the line hook at once after lua_sethook, so that the next line event is not
+// swallowed. The library exports it without declaring it in its headers; weak, so a library
+// without it only costs that one event.
+void luaG_inithooks(lua_State* L) __attribute__((weak));
 }

@@ -121,9 +121,10 @@ TEST_F(CliDebug, DebugSessionStopsStepsAndInspects)
 {
     Project({{"main.lua", kCalls}});
     const std::string m = Main();
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), m, "5"}).status, 0);
+    // The whole script arrives at once: each command waits for the stop it is meant for.
     ChildResult result = CliWithInput(
-        {"debug", Lpr()},
-        "break " + m + " 5\ngo\nwatch y\nwatch a + 1\nnext\nstep\nprint a\nprint y\nframe 1\nunwatch 1\nout\ngo\n");
+        {"debug", Lpr()}, "watch y\nwatch a + 1\nnext\nstep\nprint a\nprint y\nframe 1\nunwatch 1\nout\ngo\n");
     EXPECT_EQ(result.status, 0) << result.err;
     const std::string main = ",,main," + m + " | " + m;
     EXPECT_EQ(result.out, "stopped " + m + ":5\n"
@@ -167,17 +168,18 @@ TEST_F(CliDebug, DebugSessionStopsStepsAndInspects)
 TEST_F(CliDebug, PauseBreaksALoopAndTheEndOfInputStopsTheRun)
 {
     Project({{"main.lua", kLoop}});
-    ChildResult paused = CliWithInput({"debug", Lpr()}, "go\npause\n");
+    ChildResult paused = CliWithInput({"debug", Lpr()}, "pause\n");
     EXPECT_EQ(paused.status, 0);
     EXPECT_EQ(paused.out.rfind("stopped " + Main() + ":", 0), 0u) << paused.out;
     const std::string tail = "paused\nThe program has exited...\nexited\n";
     ASSERT_GE(paused.out.size(), tail.size());
     EXPECT_EQ(paused.out.substr(paused.out.size() - tail.size()), tail);
 
-    ChildResult running = CliWithInput({"debug", Lpr()}, "go\n");
+    ChildResult running = CliWithInput({"debug", Lpr()}, "");
     EXPECT_EQ(running.out, "The program has exited...\nexited\n");
-    ChildResult stopped = CliWithInput({"debug", Lpr()}, "go\npause\nstop\ngo\npause\nquit\ngo\n");
-    // Two runs, each paused and then ended by stop and by quit; the last go is never read.
+    ChildResult stopped = CliWithInput({"debug", Lpr()}, "pause\nstop\ngo\npause\nquit\ngo\n");
+    // Two runs (the second started by go), each paused and then ended by stop and by quit; the
+    // last go is never read.
     EXPECT_NE(stopped.out.find("paused\nThe program has exited...\nexited\nstopped "), std::string::npos) << stopped.out;
     ASSERT_GE(stopped.out.size(), tail.size());
     EXPECT_EQ(stopped.out.substr(stopped.out.size() - tail.size()), tail);
@@ -187,9 +189,9 @@ TEST_F(CliDebug, PauseBreaksALoopAndTheEndOfInputStopsTheRun)
 TEST_F(CliDebug, BreakpointsAreTheProjectsAndAreSaved)
 {
     Project({{"main.lua", "local a = 1\n\na = 2\na = 3\n"}});
-    ChildResult result = CliWithInput({"debug", Lpr()}, "break main.lua 2\nbreak main.lua 4\nclear main.lua 4\n"
-                                                        "go\ncursor main.lua 4\nrestart\ngo\n",
-                                      dir.Path());
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), Main(), "2"}).status, 0);
+    ChildResult result = CliWithInput({"debug", Lpr()},
+                                      "break main.lua 4\nclear main.lua 4\ncursor main.lua 4\nrestart\ngo\n", dir.Path());
     EXPECT_EQ(result.status, 0) << result.err;
     // Line 2 carries no code: it is moved to line 3 before the start, with the message.
     EXPECT_NE(result.err.find("One or more breakpoints are not positioned on valid lines."), std::string::npos);
@@ -200,5 +202,6 @@ TEST_F(CliDebug, BreakpointsAreTheProjectsAndAreSaved)
                           "stopped " + m + ":3\n#0 ,,main," + m + " | " + m + ":3\nlocal a | number | 1.000000\npaused\n"
                           "The program has exited...\nexited\n");
     ChildResult info = RunChild({kCli, "info", Lpr()});
-    EXPECT_NE(info.out.find("| breakpoints: 2\n"), std::string::npos) << info.out;
+    // The relocated breakpoint was saved with the later changes.
+    EXPECT_NE(info.out.find("| breakpoints: 3\n"), std::string::npos) << info.out;
 }
