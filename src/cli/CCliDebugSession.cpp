@@ -141,8 +141,8 @@ int CCliDebugSession::Run()
     return m_debugger.GetEngine().GetRunStatus() == 0 ? 0 : 1;
 }
 
-// The run starts at once, as Go starts it; `go` resumes it, or starts the next run once one
-// has ended.
+// The run starts at once, as Go starts it; `go` resumes it, and `restart` starts the next
+// run, also once one has ended.
 int CCliDebugSession::Debug()
 {
     if (!Go())
@@ -235,7 +235,7 @@ bool CCliDebugSession::Execute(const std::string& line)
         if (paused)
             m_debugger.Resume();
         else if (!active)
-            Go();
+            Complain("the program is not running (restart starts it again)");
     } else if (command == "step" || command == "next" || command == "out") {
         if (!paused)
             Complain("the program is not paused");

@@ -380,7 +380,6 @@ void CDebugger::WorkerMain()
         m_nDepth = 0;
         m_pSlotThread = m_engine.m_L;
         ForgetSlots();
-        m_bQuietHook = false;   // the engine opened the state with the full hook
         if (m_bIndexPending.load(std::memory_order_acquire))
             TakePublishedIndex();
         if (m_engine.m_L != nullptr && WantsQuietHook())
@@ -420,9 +419,9 @@ bool CDebugger::WantsQuietHook() const
 // swallows its line event; the library's own re-arming, done at once, keeps that event.
 void CDebugger::SetQuietHook(lua_State* L, bool quiet)
 {
-    if (quiet == m_bQuietHook)
+    // Each thread carries its own hook (a coroutine's is set when it is made).
+    if (quiet == (lua_gethookmask(L) == LUA_MASKCOUNT))
         return;
-    m_bQuietHook = quiet;
     if (quiet) {
         lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCOUNT, kQuietCount);
         return;

@@ -183,7 +183,6 @@ private:
     // only counts instructions, so that Break, Stop and a new breakpoint are still seen within
     // a few microseconds, and the program runs at nearly its own speed.
     static constexpr int kQuietCount = 1000;
-    bool m_bQuietHook = false;
 };
 
 extern CDebugger* theDebugger;

@@ -177,13 +177,14 @@ TEST_F(CliDebug, PauseBreaksALoopAndTheEndOfInputStopsTheRun)
 
     ChildResult running = CliWithInput({"debug", Lpr()}, "");
     EXPECT_EQ(running.out, "The program has exited...\nexited\n");
-    ChildResult stopped = CliWithInput({"debug", Lpr()}, "pause\nstop\ngo\npause\nquit\ngo\n");
-    // Two runs (the second started by go), each paused and then ended by stop and by quit; the
-    // last go is never read.
+    ChildResult stopped = CliWithInput({"debug", Lpr()}, "pause\nstop\ngo\nrestart\npause\nquit\ngo\n");
+    // Two runs, each paused and then ended by stop and by quit; go has no run to resume, and
+    // the last go is never read.
     EXPECT_NE(stopped.out.find("paused\nThe program has exited...\nexited\nstopped "), std::string::npos) << stopped.out;
     ASSERT_GE(stopped.out.size(), tail.size());
     EXPECT_EQ(stopped.out.substr(stopped.out.size() - tail.size()), tail);
     EXPECT_EQ(stopped.out.find("exited\n", stopped.out.find("exited\n") + 1) + 7, stopped.out.size());
+    EXPECT_EQ(stopped.err, "corvel-cli: the program is not running (restart starts it again)\n");
 }
 
 TEST_F(CliDebug, BreakpointsAreTheProjectsAndAreSaved)
