@@ -180,6 +180,75 @@ static void ReplaceExit(lua_State* L)
     lua_settop(L, top);
 }
 
+/* Lua gives a new thread no hook, so inside the IDE a coroutine would run unseen by the
+ * debugger: no breakpoint or step would reach into it. A new thread gets its creator's hook. */
+static void HookThread(lua_State* L, lua_State* thread)
+{
+    lua_Hook hook = lua_gethook(L);
+    if (hook == NULL)
+        return;
+    lua_sethook(thread, hook, lua_gethookmask(L), lua_gethookcount(L));
+    /* The first traced instruction after lua_sethook only arms the hook, which would swallow the
+     * coroutine's first line: an empty chunk run in the new thread takes that instruction. */
+    if (luaL_loadbuffer(thread, "", 0, "=") == 0)
+        lua_call(thread, 0, 0);
+    else
+        lua_pop(thread, 1);
+}
+
+static int CreateCoroutine(lua_State* L)
+{
+    lua_State* thread = lua_newthread(L);
+    luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
+    HookThread(L, thread);
+    lua_pushvalue(L, 1);
+    lua_xmove(L, thread, 1);
+    return 1;
+}
+
+/* The body of a wrapped coroutine: the library's resume, with its error raised as it is. */
+static int ResumeWrapped(lua_State* L)
+{
+    int arguments = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_insert(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 2);
+    lua_call(L, arguments + 1, LUA_MULTRET);
+    if (!lua_toboolean(L, 1)) {
+        lua_settop(L, 2);
+        lua_error(L);
+    }
+    return lua_gettop(L) - 1;
+}
+
+static int WrapCoroutine(lua_State* L)
+{
+    CreateCoroutine(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushcclosure(L, ResumeWrapped, 2);
+    return 1;
+}
+
+static void HookCoroutines(lua_State* L)
+{
+    int top = lua_gettop(L);
+    int coroutine = top + 1;
+    lua_pushstring(L, "coroutine");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, coroutine)) {
+        lua_pushstring(L, "create");
+        lua_pushcfunction(L, CreateCoroutine);
+        lua_settable(L, coroutine);
+        lua_pushstring(L, "wrap");
+        lua_pushstring(L, "resume");
+        lua_gettable(L, coroutine);
+        lua_pushcclosure(L, WrapCoroutine, 1);
+        lua_settable(L, coroutine);
+    }
+    lua_settop(L, top);
+}
+
 static void RedirectStandardOutput(lua_State* L, HWND window)
 {
     int top = lua_gettop(L);
@@ -227,5 +296,6 @@ void LuaRegister(lua_State* L, HWND window)
     if (window != NULL) {
         RedirectStandardOutput(L, window);
         ReplaceExit(L);
+        HookCoroutines(L);
     }
 }

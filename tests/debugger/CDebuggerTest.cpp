@@ -405,24 +405,39 @@ TEST(DebugRun, BreakpointsOffCodeAreMovedWithAMessage)
     s.debugger.StopDebugging();
 }
 
-// Lua 5.0's coroutines carry no hook of their own: a coroutine's body runs without events,
-// so resuming one is like calling a C function, for the counter and for the stops.
-TEST(DebugRun, CoroutinesRunLikeCFunctionCalls)
+// A coroutine made through the standard plug-in carries the debugger's hook: breakpoints and
+// Step Into reach into its body, Step Over a yield continues in the resumer, and Step Over a
+// resume passes over the body.
+TEST(DebugRun, CoroutinesAreSteppedIntoAndStopAtTheirBreakpoints)
 {
-    DebugSession s;
-    s.Add("main.lua", "loadlib(\"stdlib.dll\")\n"                            // 1
-                      "local co = coroutine.create(function()\n"            // 2
-                      "  local v = 1\n"                                     // 3
-                      "  coroutine.yield(v)\n"                              // 4
-                      "  return v\n"                                        // 5
-                      "end)\n"                                              // 6
-                      "coroutine.resume(co)\n"                              // 7
-                      "local after = 1\n"                                   // 8
-                      "coroutine.resume(co)\n"                              // 9
-                      "after = 2\n");                                       // 10
-    s.Break("main.lua", 7);
-    s.Break("main.lua", 3);
-    EXPECT_EQ(Stops(s, "sns"), (Strings{"main.lua:7", "main.lua:8", "main.lua:9", "main.lua:10"}));
+    const char* const program = "loadlib(\"stdlib.dll\")\n"                            // 1
+                                "local co = coroutine.create(function()\n"            // 2
+                                "  local v = 1\n"                                     // 3
+                                "  coroutine.yield(v)\n"                              // 4
+                                "  return v\n"                                        // 5
+                                "end)\n"                                              // 6
+                                "coroutine.resume(co)\n"                              // 7
+                                "local after = 1\n"                                   // 8
+                                "coroutine.resume(co)\n"                              // 9
+                                "after = coroutine.wrap(function() return 2 end)()\n"   // 10
+                                "after = 3\n";                                        // 11
+    struct Case {
+        std::vector<int> breakpoints;
+        const char* commands;
+        Strings stops;
+    } cases[] = {
+        {{7}, "snnns", {"main.lua:7", "main.lua:3", "main.lua:4", "main.lua:8", "main.lua:9", "main.lua:5"}},
+        {{7}, "n", {"main.lua:7", "main.lua:8"}},
+        {{5}, "", {"main.lua:5"}},
+        {{10}, "s", {"main.lua:10", "main.lua:10"}},
+    };
+    for (const Case& c : cases) {
+        DebugSession s;
+        s.Add("main.lua", program);
+        for (int line : c.breakpoints)
+            s.Break("main.lua", line);
+        EXPECT_EQ(Stops(s, c.commands), c.stops) << c.commands;
+    }
 }
 
 TEST(DebugRun, ThousandStartStopCyclesAtRandomMoments)
