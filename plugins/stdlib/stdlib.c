@@ -277,6 +277,23 @@ static void OpenLibraries(lua_State* L)
     }
 }
 
+/* Programs written for the stand-alone interpreter read their command-line arguments from
+ * `arg`; a program run from the IDE has none. */
+static void DefineArguments(lua_State* L)
+{
+    lua_pushstring(L, "arg");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pushstring(L, "arg");
+        lua_newtable(L);
+        lua_pushstring(L, "n");
+        lua_pushnumber(L, 0);
+        lua_rawset(L, -3);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+    }
+    lua_pop(L, 1);
+}
+
 void LuaRegister(lua_State* L, HWND window)
 {
     int top = lua_gettop(L);
@@ -292,6 +309,7 @@ void LuaRegister(lua_State* L, HWND window)
         lua_rawset(L, LUA_GLOBALSINDEX);
     }
     lua_settop(L, top);
+    DefineArguments(L);
     /* Outside the IDE the libraries' own output functions already write to stdout. */
     if (window != NULL) {
         RedirectStandardOutput(L, window);
