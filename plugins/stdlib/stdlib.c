@@ -181,13 +181,15 @@ static void ReplaceExit(lua_State* L)
 }
 
 /* Lua gives a new thread no hook, so inside the IDE a coroutine would run unseen by the
- * debugger: no breakpoint or step would reach into it. A new thread gets its creator's hook. */
+ * debugger: no breakpoint or step would reach into it. A new thread gets its creator's hook,
+ * on calls, returns and lines: the creator may be counting instructions only for a while, and
+ * the debugger switches back only the thread it sees counting. */
 static void HookThread(lua_State* L, lua_State* thread)
 {
     lua_Hook hook = lua_gethook(L);
     if (hook == NULL)
         return;
-    lua_sethook(thread, hook, lua_gethookmask(L), lua_gethookcount(L));
+    lua_sethook(thread, hook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
     /* The first traced instruction after lua_sethook only arms the hook, which would swallow the
      * coroutine's first line: an empty chunk run in the new thread takes that instruction. */
     if (luaL_loadbuffer(thread, "", 0, "=") == 0)

@@ -393,6 +393,10 @@ void CDebugger::WorkerMain()
 
 // Defined here, beside the event handlers, so that the common line event (running, no
 // breakpoint on its line number) is decided without a further call.
+//
+// Lua turns hooks off only in the thread that is inside one: a watch that resumes a coroutine
+// runs the coroutine's hook on the user-interface thread. Such events are not the run's; a
+// stop there would wait for itself.
 void CLuaDebugEngine::DebugHook(lua_State* L, lua_Debug* ar)
 {
     CDebugger* debugger = s_pHookTarget;
@@ -401,7 +405,10 @@ void CLuaDebugEngine::DebugHook(lua_State* L, lua_Debug* ar)
     if (ar->event == LUA_HOOKLINE) {
         if (__builtin_expect(debugger->IsQuietLine(ar->currentline), 1))
             return;
-        debugger->OnLineHook(L, ar);
+        if (t_pExitJump != nullptr)
+            debugger->OnLineHook(L, ar);
+    } else if (__builtin_expect(t_pExitJump == nullptr, 0)) {
+        return;
     } else if (ar->event == LUA_HOOKCOUNT) {
         debugger->OnCountEvent(L);
     } else {
@@ -417,9 +424,14 @@ bool CDebugger::WantsQuietHook() const
 
 // Every lua_sethook leaves the next traced instruction to re-arm the line hook, which
 // swallows its line event; the library's own re-arming, done at once, keeps that event.
+//
+// Only the run's main thread is ever made quiet: a quiet thread sees a new breakpoint, Break
+// or a step only at its own next count event, and a coroutine (which keeps the hook on every
+// event) or the main thread suspended below one may be the next to run a line.
 void CDebugger::SetQuietHook(lua_State* L, bool quiet)
 {
-    // Each thread carries its own hook (a coroutine's is set when it is made).
+    if (quiet && L != m_engine.m_L)
+        return;
     if (quiet == (lua_gethookmask(L) == LUA_MASKCOUNT))
         return;
     if (quiet) {
@@ -524,7 +536,7 @@ void CDebugger::OnLineHook(lua_State* L, lua_Debug* ar)
     if (__builtin_expect(m_bIndexPending.load(std::memory_order_acquire), 0)) {
         TakePublishedIndex();
         if (WantsQuietHook()) {
-            SetQuietHook(L, true);
+            SetQuietHook(m_engine.m_L, true);
             return;
         }
     }
@@ -556,6 +568,10 @@ void CDebugger::OnLineEvent(lua_State* L, const char* file, int line, bool marke
 void CDebugger::StopAt(lua_State* L, const char* file, int line)
 {
     SetModeUnlessStopping(DM_RUN);
+    // A stop in a coroutine may find the main thread quiet below it; a step from here may
+    // return into it.
+    if (L != m_engine.m_L)
+        SetQuietHook(m_engine.m_L, false);
     m_pStopThread = L;
     m_nStopLevels = CountLevels(L);
     m_engine.SetStopThread(L);
@@ -584,7 +600,7 @@ void CDebugger::StopAt(lua_State* L, const char* file, int line)
     if (IsStopping())
         ExitRun();
     if (WantsQuietHook())
-        SetQuietHook(L, true);
+        SetQuietHook(m_engine.m_L, true);
 }
 
 void CDebugger::ExitRun()

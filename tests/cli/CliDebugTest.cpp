@@ -206,3 +206,27 @@ TEST_F(CliDebug, BreakpointsAreTheProjectsAndAreSaved)
     // The relocated breakpoint was saved with the later changes.
     EXPECT_NE(info.out.find("| breakpoints: 3\n"), std::string::npos) << info.out;
 }
+
+// Lua keeps hooks on in a coroutine that a watch resumes, on the thread that evaluates it: its
+// breakpoints must neither stop nor block that thread, and the program then steps as before.
+TEST_F(CliDebug, WatchThatResumesACoroutineRunsItToTheYield)
+{
+    Project({{"init.lua", "loadlib(\"stdlib.dll\")\n"},
+             {"main.lua", "local co = coroutine.create(function()\n"   // 1
+                          "  local v = 1\n"                            // 2
+                          "  coroutine.yield(v)\n"                     // 3
+                          "end)\n"                                     // 4
+                          "local x = 1\n"                              // 5
+                          "x = 2\n"}});                                // 6
+    const std::string m = Main();
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), m, "5"}).status, 0);
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), m, "2"}).status, 0);
+    ChildResult result = CliWithInput({"debug", Lpr()}, "watch coroutine.resume(co)\nnext\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string main = "#0 ,,main," + m + " | " + m;
+    EXPECT_EQ(result.out, "stopped " + m + ":5\n" + main + ":5\nlocal co | thread | \npaused\n"
+                          "watch 1 coroutine.resume(co) = number : 1.000000\n"
+                          "stopped " + m + ":6\n" + main + ":6\nlocal co | thread | \nlocal x | number | 1.000000\n"
+                          "watch 1 coroutine.resume(co) = boolean : \npaused\n"
+                          "The program has exited...\nexited\n");
+}

@@ -440,6 +440,70 @@ TEST(DebugRun, CoroutinesAreSteppedIntoAndStopAtTheirBreakpoints)
     }
 }
 
+// With no breakpoint anywhere the hook only counts instructions. A coroutine made meanwhile,
+// and the main thread below a stop in a coroutine, must still see what comes later: a
+// breakpoint set in the body, a step over its yield.
+TEST(DebugRun, CoroutinesMadeWithoutBreakpointsSeeLaterOnes)
+{
+    const char* const program = "loadlib(\"stdlib.dll\")\n"                          // 1
+                                "function release() spinning = false end\n"         // 2
+                                "local co = coroutine.create(function()\n"          // 3
+                                "  local v = 1\n"                                   // 4
+                                "  coroutine.yield(v)\n"                            // 5
+                                "  return v\n"                                      // 6
+                                "end)\n"                                            // 7
+                                "spinning = true\n"                                 // 8
+                                "while spinning do end\n"                           // 9
+                                "coroutine.resume(co)\n"                            // 10
+                                "local after = 1\n";                                // 11
+    // Break until the program is in its spinning loop (it may be slower to get there).
+    auto breakAt = [](DebugSession& session, const std::string& where) {
+        for (int tries = 0; tries < 100; ++tries) {
+            while (session.frame.uiMode != UIMODE_RUN)
+                session.carrier.WaitMessage(1), session.carrier.PumpMessage();
+            session.debugger.BreakExecution();
+            if (!session.WaitStop() || session.Stop() == where)
+                break;
+            session.debugger.Resume();
+        }
+        EXPECT_EQ(session.Stop(), where);
+    };
+    DebugSession s;
+    s.Add("main.lua", program);
+    ASSERT_TRUE(s.Go());
+    breakAt(s, "main.lua:9");
+    s.debugger.EvaluateWatch("release()");
+    s.Break("main.lua", 5);
+    s.debugger.Resume();
+    ASSERT_TRUE(s.WaitStop());
+    EXPECT_EQ(s.Stop(), "main.lua:5");
+    s.debugger.StepOver();
+    ASSERT_TRUE(s.WaitStop());
+    EXPECT_EQ(s.Stop(), "main.lua:11");
+    s.debugger.StopDebugging();
+
+    // Break inside a coroutine while the main thread counts: the step over the yield lands in it.
+    DebugSession t;
+    t.Add("main.lua", "loadlib(\"stdlib.dll\")\n"                       // 1
+                      "function release() spinning = false end\n"      // 2
+                      "local co = coroutine.create(function()\n"       // 3
+                      "  while spinning do end\n"                      // 4
+                      "  coroutine.yield()\n"                          // 5
+                      "end)\n"                                         // 6
+                      "spinning = true\n"                              // 7
+                      "coroutine.resume(co)\n"                         // 8
+                      "local after = 1\n");                            // 9
+    ASSERT_TRUE(t.Go());
+    breakAt(t, "main.lua:4");
+    t.debugger.EvaluateWatch("release()");
+    for (const char* expected : {"main.lua:5", "main.lua:9"}) {
+        t.debugger.StepOver();
+        ASSERT_TRUE(t.WaitStop());
+        EXPECT_EQ(t.Stop(), expected);
+    }
+    t.debugger.StopDebugging();
+}
+
 TEST(DebugRun, ThousandStartStopCyclesAtRandomMoments)
 {
     DebugSession s;
