@@ -488,14 +488,21 @@ const char* CDebugger::SourceOf(lua_State* L, lua_Debug* ar, int& file)
 }
 
 // The event counter misses the returns of frames that an error unwinds (a caught error leaves
-// it too high), so when it says "deeper" near the level the step began at, the real number of
-// stack levels decides, and the counter is set right. Below that level the counter is exact.
+// it too high), and a coroutine pairs its events across two threads (a yield's call and its
+// return come in the coroutine, the resume's in the resumer), so in the step's own thread the
+// real number of stack levels decides whenever the counter says "reached" or says "deeper" near
+// the step's level, and the counter is set right.
 bool CDebugger::StepDepthReached(lua_State* L, lua_Debug* ar, bool over)
 {
-    if (over ? m_nDepth <= 0 : m_nDepth < 0)
-        return true;
+    const bool counted = over ? m_nDepth <= 0 : m_nDepth < 0;
+    if (L != m_pStopThread) {
+        // A coroutine resumed from the step's thread runs deeper. The resumer of the step's
+        // coroutine is where a step over a yield goes on, and where leaving the coroutine's
+        // function (step over its last line, step out) arrives.
+        return m_pStopThread != m_engine.m_L && counted;
+    }
     // Each call slot is at least one level, so a slot beyond the step's level count is deeper.
-    if (L != m_pStopThread || ar->i_ci > m_nStopLevels)
+    if (!counted && ar->i_ci > m_nStopLevels)
         return false;
     m_nDepth = CountLevels(L) - m_nStopLevels;
     return over ? m_nDepth <= 0 : m_nDepth < 0;

@@ -430,6 +430,12 @@ TEST(DebugRun, CoroutinesAreSteppedIntoAndStopAtTheirBreakpoints)
         {{7}, "n", {"main.lua:7", "main.lua:8"}},
         {{5}, "", {"main.lua:5"}},
         {{10}, "s", {"main.lua:10", "main.lua:10"}},
+        // The second resume finishes the suspended body: stepped over, not stopped in.
+        {{9}, "n", {"main.lua:9", "main.lua:10"}},
+        {{9}, "o", {"main.lua:9"}},
+        // Leaving the body's last line, by step over or step out, stops in the resumer.
+        {{5}, "n", {"main.lua:5", "main.lua:10"}},
+        {{5}, "o", {"main.lua:5", "main.lua:10"}},
     };
     for (const Case& c : cases) {
         DebugSession s;
