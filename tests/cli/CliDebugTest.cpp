@@ -2,15 +2,7 @@
 // real luac, fed its commands on stdin, checked by its exact output and exit status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "project/RunChild.h"
@@ -20,48 +12,12 @@ namespace {
 
 const std::string kCli = CORVEL_BIN_DIR "/corvel-cli";
 
-// corvel-cli with `input` as its standard input; a child still running after a minute is
-// killed (and the test fails) rather than left to hang the suite.
+// corvel-cli with `input` as its standard input.
 ChildResult CliWithInput(const std::vector<std::string>& args, const std::string& input, const std::string& cwd = "")
 {
-    ChildResult result;
-    TempDir capture;
-    const std::string inPath = capture.Write("stdin", input);
-    const std::string outPath = capture / "stdout";
-    const std::string errPath = capture / "stderr";
     std::vector<std::string> all = {kCli};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!cwd.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-        if (waited == 6000) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "corvel-cli did not end";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    result.out = TempDir::Read(outPath);
-    result.err = TempDir::Read(errPath);
-    return result;
+    return RunChild(all, input, cwd);
 }
 
 class CliDebug : public testing::Test {

@@ -20,7 +20,7 @@ protected:
     ChildResult Cli(std::vector<std::string> args, const std::string& cwd = "")
     {
         args.insert(args.begin(), CORVEL_BIN_DIR "/corvel-cli");
-        return RunChild(args, cwd.empty() ? dir.Path() : cwd);
+        return RunChild(args, "", cwd.empty() ? dir.Path() : cwd);
     }
 
     // Runs a command that must succeed silently.

@@ -1,7 +1,8 @@
 // The stand-alone interpreter (bin/lua) as Execute starts it: exit status, output and tracebacks
 // on their streams, and Lua 5.0's example programs, compiled and linked as a build links a debug
 // chunk, printing exactly what the stock lua50 prints.
-#include "RunChild.h"
+#include "TempFiles.h"
+#include "project/RunChild.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
         std::string prelude = Write("prelude.lua", "loadlib('stdlib.dll')\n");
         std::string chunk = m_dir + "/program.debug";
         ChildResult luac = RunChild({kBin + "/luac", "-o", chunk, prelude, program});
-        EXPECT_EQ(luac.exitCode, 0) << luac.err;
+        EXPECT_EQ(luac.status, 0) << luac.err;
         return chunk;
     }
 
@@ -46,7 +47,7 @@ TEST_F(LuaRunnerTest, RunsAChunkWithOnlyTheBuiltins)
     std::string program = Write("hello.lua", "_ALERT('Hello', 'World')\n"
                                              "_ALERT(print == nil and string == nil and 'bare' or 'not bare')\n");
     ChildResult result = RunChild({kRunner, program});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "World\nbare\n");
     EXPECT_EQ(result.err, "");
 }
@@ -58,7 +59,7 @@ TEST_F(LuaRunnerTest, RunErrorWritesTheTracebackToStderrAndExitsWithOne)
                                            "fail()\n"
                                            "_ALERT('after')\n");
     ChildResult result = RunChild({kRunner, program});
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "before\n");
     EXPECT_EQ(result.err, program + ":2: attempt to perform arithmetic on a nil value\n"
                                     "stack traceback:\n"
@@ -81,7 +82,7 @@ TEST_F(LuaRunnerTest, LoadFailuresExitWithOne)
     };
     for (const Case& c : cases) {
         ChildResult result = RunChild(c.argv);
-        EXPECT_EQ(result.exitCode, 1) << c.err;
+        EXPECT_EQ(result.status, 1) << c.err;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
     }
@@ -94,7 +95,7 @@ TEST_F(LuaRunnerTest, StandardPluginWritesToStdoutAndReadsStdin)
                                             "io.write('n=', io.read('*n'), '\\n')\n"
                                             "io.stdout:write('done\\n')\n");
     ChildResult result = RunChild({kRunner, Link(program)}, "first line\n42\n");
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "got\tfirst line\nn=42\ndone\n");
 }
 
@@ -111,9 +112,9 @@ TEST_F(LuaRunnerTest, ExamplesPrintWhatTheStockInterpreterPrints)
     };
     for (const auto& example : examples) {
         ChildResult stock = RunChild({"lua50", kExamples + example.name}, example.input);
-        ASSERT_EQ(stock.exitCode, 0) << example.name << ": " << stock.err;
+        ASSERT_EQ(stock.status, 0) << example.name << ": " << stock.err;
         ChildResult ours = RunChild({kRunner, Link(kExamples + example.name)}, example.input);
-        EXPECT_EQ(ours.exitCode, 0) << example.name << ": " << ours.err;
+        EXPECT_EQ(ours.status, 0) << example.name << ": " << ours.err;
         EXPECT_EQ(ours.err, "") << example.name;
         EXPECT_TRUE(ours.out == stock.out) << example.name << ": outputs differ (" << ours.out.size() << " and "
                                            << stock.out.size() << " bytes)";

@@ -4,7 +4,8 @@
 #include "debugger/CLuaBuiltins.h"
 #include "platform/CMessageCarrier.h"
 #include "platform/CWorkerThread.h"
-#include "RunChild.h"
+#include "TempFiles.h"
+#include "project/RunChild.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +187,7 @@ TEST_F(StdlibPluginTest, ExamplesPrintWhatTheStockInterpreterPrints)
                                 "sort.lua"}) {
         log.messages.clear();
         ChildResult stock = RunChild({"lua50", kExamples + example});
-        ASSERT_EQ(stock.exitCode, 0) << example << ": " << stock.err;
+        ASSERT_EQ(stock.status, 0) << example << ": " << stock.err;
         std::atomic<int> status{-1};
         lua_State* state = L;
         std::string code = "loadlib('stdlib.dll') dofile('" + kExamples + example + "')";
