@@ -131,30 +131,30 @@ void CDebugger::Resume()
     Notify(WM_DEBUG_RUNNING);
 }
 
-void CDebugger::StepInto()
+// Step Over and Step Out count the depth from the line they leave.
+void CDebugger::Step(int mode)
 {
     if (!IsPaused())
         return;
-    SetModeUnlessStopping(DM_STEP_INTO);
+    if (mode != DM_STEP_INTO)
+        m_nDepth = 0;
+    SetModeUnlessStopping(mode);
     Resume();
+}
+
+void CDebugger::StepInto()
+{
+    Step(DM_STEP_INTO);
 }
 
 void CDebugger::StepOver()
 {
-    if (!IsPaused())
-        return;
-    m_nDepth = 0;
-    SetModeUnlessStopping(DM_STEP_OVER);
-    Resume();
+    Step(DM_STEP_OVER);
 }
 
 void CDebugger::StepOut()
 {
-    if (!IsPaused())
-        return;
-    m_nDepth = 0;
-    SetModeUnlessStopping(DM_STEP_OUT);
-    Resume();
+    Step(DM_STEP_OUT);
 }
 
 void CDebugger::RunToCursor()

@@ -132,6 +132,7 @@ private:
 
     intptr_t Notify(unsigned int msg, uintptr_t wParam = 0, intptr_t lParam = 0);
     void SetModeUnlessStopping(int mode);
+    void Step(int mode);
     bool IsStopping() const { return m_nMode.load() == DM_STOP; }
     bool StopRun(bool mayDefer);
     bool WaitForWorker(bool mayDefer);
