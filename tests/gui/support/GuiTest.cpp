@@ -1,0 +1,106 @@
+// Event-loop, screenshot and scratch helpers of the window tests.
+#include "support/GuiTest.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+
+void PumpEvents(int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (loop != nullptr) {
+            while (loop->Pending())
+                loop->Dispatch();
+            loop->Yield(true);
+        }
+        if (wxTheApp != nullptr) {
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+        }
+        if (milliseconds > 0)
+            wxMilliSleep(1);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+bool WaitUntil(const std::function<bool()>& done, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return done();
+        PumpEvents(5);
+    }
+    return true;
+}
+
+std::string SaveScreenshot(const std::string& name)
+{
+    PumpEvents(50);
+    std::filesystem::create_directories(CORVEL_SCREENSHOT_DIR);
+    const std::string path = std::string(CORVEL_SCREENSHOT_DIR) + "/" + name + ".png";
+    wxScreenDC screen;
+    const wxSize size = screen.GetSize();
+    wxBitmap bitmap(size.x, size.y);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG);
+    return path;
+}
+
+CScratchDir::CScratchDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvel-gui-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data()))
+        m_path = made;
+}
+
+CScratchDir::~CScratchDir()
+{
+    std::error_code ignored;
+    if (!m_path.empty())
+        std::filesystem::remove_all(m_path, ignored);
+}
+
+CMessageBoxAnswers::CMessageBoxAnswers(int fallback) : m_nFallback(fallback)
+{
+    m_previous = SetMessageBoxHook([this](const wxString& text, const wxString&, long) {
+        m_texts.push_back(text.utf8_string());
+        if (m_answers.empty())
+            return m_nFallback;
+        const int answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    });
+}
+
+CMessageBoxAnswers::~CMessageBoxAnswers()
+{
+    SetMessageBoxHook(m_previous);
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
