@@ -1,0 +1,61 @@
+// The call stack tab is a read-only text pane whose margin 1 carries the arrow of the selected
+// row; row i is line i of the text and entry i of both arrays.
+#include "app/CCallStackBar.h"
+
+#include <wx/utils.h>
+
+#include "app/CCorvelApp.h"
+#include "app/CMainFrame.h"
+#include "editor/CScintillaView.h"
+
+bool CCallStackBar::Create(CCJMDIFrameWnd* parent, int id, const wxString& caption, const wxSize& size, int side)
+{
+    if (!CCJControlBar::Create(parent, id, caption, size, side))
+        return false;
+    m_pView = AddView<CScintillaView>("Call Stack");
+    m_pView->GetEditor().InitListMargins();
+    Clear();
+    return true;
+}
+
+void CCallStackBar::Clear()
+{
+    if (m_pView != nullptr)
+        m_pView->ClearText();
+    m_nSelected = -1;
+    m_arrLines.clear();
+    m_arrFiles.clear();
+}
+
+void CCallStackBar::AddRow(const char* text, const char* file, int line)
+{
+    m_pView->AppendText(std::string(text) + "\n");
+    m_arrFiles.emplace_back(file);
+    m_arrLines.push_back(static_cast<unsigned>(line));
+}
+
+void CCallStackBar::SelectRow(int row)
+{
+    if (row < 0 || row >= GetRowCount())
+        return;
+    m_nSelected = row;
+    m_pView->GetEditor().SetStackMarker(row);
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    if (frame == nullptr)
+        return;
+    frame->ShowSourceLine(m_arrFiles[static_cast<size_t>(row)].c_str(), static_cast<int>(m_arrLines[static_cast<size_t>(row)]));
+    frame->m_debugger.ShowLocals();
+}
+
+// A double-click selects the row under the pointer; below the last row there is none.
+intptr_t CCallStackBar::OnViewNotify(CScintillaView* view, wxStyledTextEvent& event)
+{
+    if (event.GetEventType() != wxEVT_STC_DOUBLECLICK || view != m_pView)
+        return 0;
+    wxStyledTextCtrl* control = view->GetEditor().GetControl();
+    if (control == nullptr)
+        return 0;
+    const wxPoint client = control->ScreenToClient(wxGetMousePosition());
+    SelectRow(view->GetEditor().LineFromPoint(client) - 1);
+    return 0;
+}

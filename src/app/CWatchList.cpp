@@ -1,0 +1,96 @@
+// Editing watches in place: a double-click on a row's label edits it; the bar hands the end of
+// an edit to OnEndEdit, which keeps the rows and m_arrExpressions aligned.
+#include "app/CWatchList.h"
+
+#include <wx/scrolwin.h>
+#include <wx/utils.h>
+
+#include "app/CCorvelApp.h"
+#include "app/CMainFrame.h"
+#include "debugger/DebugMessages.h"
+
+static wxString FromBytes(const std::string& text)
+{
+    const wxString utf8 = wxString::FromUTF8(text.c_str());
+    return utf8.empty() && !text.empty() ? wxString(text.c_str(), wxConvISO8859_1) : utf8;
+}
+
+CWatchList::CWatchList(wxWindow* parent, wxWindowID id, long extraStyle)
+    : CCJListCtrl(parent, id, wxLC_EDIT_LABELS | extraStyle)
+{
+    Bind(wxEVT_LIST_ITEM_ACTIVATED, &CWatchList::OnItemActivated, this);
+}
+
+// A double-click (or Enter) on a row: edit its label when the pointer is over the label column.
+void CWatchList::OnItemActivated(wxListEvent& event)
+{
+    SetFocus();
+    const wxPoint point = RowArea()->ScreenToClient(wxGetMousePosition());
+    int flags = 0;
+    long column = -1;
+    const long row = HitTest(point, flags, &column);
+    if (row == event.GetIndex() && column == 0)
+        EditLabel(row);
+    else
+        event.Skip();
+}
+
+// Hit tests take the coordinates of the scrolled window of the rows, below the header.
+wxWindow* CWatchList::RowArea()
+{
+    for (wxWindow* child : GetChildren())
+        if (dynamic_cast<wxScrollHelperBase*>(child) != nullptr)
+            return child;
+    return this;
+}
+
+void CWatchList::AddNewWatchRow()
+{
+    const long row = InsertItem(GetItemCount(), wxString());
+    SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
+void CWatchList::OnEndEdit(long row, const std::string& text)
+{
+    const long count = static_cast<long>(m_arrExpressions.size());
+    if (row < 0 || row > count)
+        return;
+    if (row == count) {
+        if (text.empty())
+            return;
+        m_arrExpressions.push_back(text);
+        AddNewWatchRow();
+        UpdateRow(row);
+        return;
+    }
+    if (text.empty()) {
+        DeleteItem(row);
+        m_arrExpressions.erase(m_arrExpressions.begin() + row);
+        return;
+    }
+    m_arrExpressions[static_cast<size_t>(row)] = text;
+    UpdateRow(row);
+}
+
+void CWatchList::UpdateRow(long row)
+{
+    if (row < 0 || row >= static_cast<long>(m_arrExpressions.size()))
+        return;
+    const std::string& expression = m_arrExpressions[static_cast<size_t>(row)];
+    SetItemText(row, FromBytes(expression));
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    if (frame != nullptr && frame->m_nMode == UIMODE_BREAK)
+        SetItem(row, 1, FromBytes(Evaluate(expression)));
+}
+
+void CWatchList::RefreshAll()
+{
+    for (size_t i = 0; i < m_arrExpressions.size(); ++i)
+        SetItem(static_cast<long>(i), 1, FromBytes(Evaluate(m_arrExpressions[i])));
+}
+
+std::string CWatchList::Evaluate(const std::string& expression) const
+{
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    return frame != nullptr ? frame->m_debugger.EvaluateWatch(expression) : std::string();
+}

@@ -1,0 +1,13 @@
+// The panes' and dialogs' own resources, read from the bytes compiled into the executable, so a
+// dialog or an image list works whether or not the application's start-up loaded res/ already.
+#pragma once
+
+#include <wx/bitmap.h>
+
+// Makes sure the XRC file `fileName` of res/ is known to wxXmlResource; `objectName` is one of
+// its top-level objects, used to see whether someone loaded the file before. False when the
+// file is not among the compiled-in resources or does not parse.
+bool EnsureXrcResource(const char* fileName, const char* objectName);
+
+// A bitmap of res/ (a PNG); an invalid bitmap when there is none by that name.
+wxBitmap LoadEmbeddedBitmap(const char* fileName);
