@@ -19,59 +19,77 @@ CCliDebugFrame::CCliDebugFrame(CProject& project, bool answerBreakpoints)
 {
 }
 
-intptr_t CCliDebugFrame::WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam)
+void CCliDebugFrame::OnDebugOutput(const char* text)
 {
-    const char* text = reinterpret_cast<const char*>(wParam);
-    switch (msg) {
-    case WM_DEBUG_OUTPUT:
-        std::fputs(text, stdout);
-        std::fflush(stdout);
-        return 0;
-    case WM_DEBUG_QUERY_BREAKPOINT:
-        return m_bAnswerBreakpoints && m_project.IsBreakpoint(text, static_cast<int>(lParam)) ? 1 : 0;
-    case WM_DEBUG_SHOW_POSITION:
-        m_strStopPosition = std::string(text) + ":" + std::to_string(lParam);
-        return 0;
-    case WM_DEBUG_RUNNING:
-    case WM_DEBUG_EXITED:
-        m_nUIMode = msg == WM_DEBUG_RUNNING ? UIMODE_RUN : UIMODE_PROJECT;
-        ClearRows();
-        return 0;
-    case WM_DEBUG_PAUSED:
-        m_nUIMode = UIMODE_BREAK;
-        PrintStop();
-        return 0;
-    case WM_DEBUG_CLEAR_CALLSTACK:
-        ClearRows();
-        return 0;
-    case WM_DEBUG_ADD_CALLSTACK: {
-        const CallStackEntry* entry = reinterpret_cast<const CallStackEntry*>(wParam);
-        m_arrRows.push_back({entry->text, entry->file, entry->line});
-        return 0;
-    }
-    case WM_DEBUG_SELECT_CALLSTACK:
-        if (wParam < m_arrRows.size()) {
-            m_nSelection = static_cast<int>(wParam);
-            if (m_pDebugger != nullptr)
-                m_pDebugger->ShowLocals();
-        }
-        return 0;
-    case WM_DEBUG_GET_LEVEL:
-        return m_nSelection;
-    case WM_DEBUG_CLEAR_LOCALS:
-        m_arrLocals.clear();
-        return 0;
-    case WM_DEBUG_ADD_LOCAL: {
-        const LocalVariableEntry* entry = reinterpret_cast<const LocalVariableEntry*>(wParam);
-        m_arrLocals.push_back(std::string(entry->name) + " | " + entry->type + " | " + entry->value);
-        return 0;
-    }
-    case WM_DEBUG_REFRESH_WATCHES:
-        RefreshWatches();
-        return 0;
-    default:
-        return 0;
-    }
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+bool CCliDebugFrame::OnQueryBreakpoint(const char* file, int line)
+{
+    return m_bAnswerBreakpoints && m_project.IsBreakpoint(file, line);
+}
+
+void CCliDebugFrame::OnShowPosition(const char* file, int line)
+{
+    m_strStopPosition = std::string(file) + ":" + std::to_string(line);
+}
+
+void CCliDebugFrame::OnDebugRunning()
+{
+    m_nUIMode = UIMODE_RUN;
+    ClearRows();
+}
+
+void CCliDebugFrame::OnDebugPaused()
+{
+    m_nUIMode = UIMODE_BREAK;
+    PrintStop();
+}
+
+void CCliDebugFrame::OnDebugExited()
+{
+    m_nUIMode = UIMODE_PROJECT;
+    ClearRows();
+}
+
+void CCliDebugFrame::OnClearCallStack()
+{
+    ClearRows();
+}
+
+void CCliDebugFrame::OnAddCallStack(const CallStackEntry& entry)
+{
+    m_arrRows.push_back({entry.text, entry.file, entry.line});
+}
+
+void CCliDebugFrame::OnSelectCallStack(int row)
+{
+    if (row < 0 || row >= static_cast<int>(m_arrRows.size()))
+        return;
+    m_nSelection = row;
+    if (m_pDebugger != nullptr)
+        m_pDebugger->ShowLocals();
+}
+
+int CCliDebugFrame::OnGetLevel()
+{
+    return m_nSelection;
+}
+
+void CCliDebugFrame::OnClearLocals()
+{
+    m_arrLocals.clear();
+}
+
+void CCliDebugFrame::OnAddLocal(const LocalVariableEntry& entry)
+{
+    m_arrLocals.push_back(std::string(entry.name) + " | " + entry.type + " | " + entry.value);
+}
+
+void CCliDebugFrame::OnRefreshWatches()
+{
+    RefreshWatches();
 }
 
 void CCliDebugFrame::ShowMessage(const std::string& text)

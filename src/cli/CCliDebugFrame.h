@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "debugger/IDebugNotifications.h"
 #include "debugger/IDebuggerUI.h"
 #include "platform/CMessageCarrier.h"
 
 class CDebugger;
 class CProject;
 
-class CCliDebugFrame : public IMessageReceiver, public IDebuggerUI {
+class CCliDebugFrame : public IMessageReceiver, public IDebugNotifications, public IDebuggerUI {
 public:
     // With `answerBreakpoints` false (corvel-cli run) every breakpoint query is answered 0.
     CCliDebugFrame(CProject& project, bool answerBreakpoints);
@@ -21,7 +22,25 @@ public:
     void SetDebugger(CDebugger* debugger) { m_pDebugger = debugger; }
     int GetUIMode() const { return m_nUIMode; }
 
-    intptr_t WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam) override;
+    intptr_t WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam) override
+    {
+        return DispatchDebugMessage(*this, msg, wParam, lParam);
+    }
+
+    // IDebugNotifications
+    void OnDebugOutput(const char* text) override;
+    bool OnQueryBreakpoint(const char* file, int line) override;
+    void OnShowPosition(const char* file, int line) override;
+    void OnDebugRunning() override;
+    void OnDebugPaused() override;
+    void OnDebugExited() override;
+    void OnClearCallStack() override;
+    void OnAddCallStack(const CallStackEntry& entry) override;
+    void OnSelectCallStack(int row) override;
+    int OnGetLevel() override;
+    void OnClearLocals() override;
+    void OnAddLocal(const LocalVariableEntry& entry) override;
+    void OnRefreshWatches() override;
 
     // IDebuggerUI: message boxes go to stderr; the cursor is the one the command named.
     void ActivateDebugTab() override {}

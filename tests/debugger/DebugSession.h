@@ -13,12 +13,13 @@
 
 #include "debugger/CDebugger.h"
 #include "debugger/DebugMessages.h"
+#include "debugger/IDebugNotifications.h"
 #include "debugger/IDebuggerUI.h"
 #include "platform/CMessageCarrier.h"
 #include "platform/Path.h"
 #include "project/BuildTestProject.h"
 
-class CHeadlessFrame : public IMessageReceiver, public IDebuggerUI {
+class CHeadlessFrame : public IMessageReceiver, public IDebugNotifications, public IDebuggerUI {
 public:
     struct Row {
         std::string text;
@@ -30,10 +31,68 @@ public:
 
     intptr_t WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam) override
     {
-        intptr_t result = Handle(msg, wParam, lParam);
-        if (onMessage)
-            onMessage(msg);
-        return result;
+        return Handled(msg, DispatchDebugMessage(*this, msg, wParam, lParam));
+    }
+
+    // IDebugNotifications: each call is recorded, then answered as the main frame would.
+    void OnDebugOutput(const char* text) override
+    {
+        log.push_back(std::to_string(WM_DEBUG_OUTPUT) + " " + text);
+        output += text;
+    }
+    bool OnQueryBreakpoint(const char* file, int line) override
+    {
+        Log(WM_DEBUG_QUERY_BREAKPOINT, Where(file, line));
+        return m_project.IsBreakpoint(file, line);
+    }
+    void OnShowPosition(const char* file, int line) override { Log(WM_DEBUG_SHOW_POSITION, Where(file, line)); }
+    void OnDebugRunning() override { SwitchMode(WM_DEBUG_RUNNING, UIMODE_RUN); }
+    void OnDebugPaused() override
+    {
+        Log(WM_DEBUG_PAUSED);
+        uiMode = UIMODE_BREAK;
+    }
+    void OnDebugExited() override { SwitchMode(WM_DEBUG_EXITED, UIMODE_PROJECT); }
+    void OnClearCallStack() override
+    {
+        Log(WM_DEBUG_CLEAR_CALLSTACK);
+        ClearRows();
+    }
+    void OnAddCallStack(const CallStackEntry& entry) override
+    {
+        Log(WM_DEBUG_ADD_CALLSTACK, Where(entry.file, entry.line));
+        rows.push_back({entry.text, entry.file, entry.line});
+    }
+    void OnSelectCallStack(int row) override
+    {
+        Log(WM_DEBUG_SELECT_CALLSTACK, std::to_string(row));
+        if (row < 0 || row >= static_cast<int>(rows.size()))
+            return;
+        selection = row;
+        debugger->ShowLocals();
+    }
+    int OnGetLevel() override
+    {
+        Log(WM_DEBUG_GET_LEVEL);
+        return selection;
+    }
+    void OnClearLocals() override
+    {
+        Log(WM_DEBUG_CLEAR_LOCALS);
+        locals.clear();
+    }
+    void OnAddLocal(const LocalVariableEntry& entry) override
+    {
+        std::string local = std::string(entry.name) + "|" + entry.type + "|" + entry.value;
+        Log(WM_DEBUG_ADD_LOCAL, local);
+        locals.push_back(local);
+    }
+    void OnRefreshWatches() override
+    {
+        Log(WM_DEBUG_REFRESH_WATCHES);
+        watchResults.clear();
+        for (const std::string& watch : watches)
+            watchResults.push_back(debugger->EvaluateWatch(watch));
     }
 
     // IDebuggerUI
@@ -71,7 +130,7 @@ public:
     std::function<void(unsigned int)> onMessage;
 
 private:
-    static std::string Where(const char* file, intptr_t line)
+    static std::string Where(const char* file, int line)
     {
         return Path::FileName(file) + ":" + std::to_string(line);
     }
@@ -82,72 +141,23 @@ private:
         selection = -1;
     }
 
-    intptr_t Handle(unsigned int msg, uintptr_t wParam, intptr_t lParam)
+    void Log(unsigned int msg, const std::string& payload = "")
     {
-        const char* text = reinterpret_cast<const char*>(wParam);
-        std::string number = std::to_string(msg);
-        switch (msg) {
-        case WM_DEBUG_OUTPUT:
-            log.push_back(number + " " + text);
-            output += text;
-            return 0;
-        case WM_DEBUG_QUERY_BREAKPOINT:
-            log.push_back(number + " " + Where(text, lParam));
-            return m_project.IsBreakpoint(text, static_cast<int>(lParam)) ? 1 : 0;
-        case WM_DEBUG_SHOW_POSITION:
-            log.push_back(number + " " + Where(text, lParam));
-            return 0;
-        case WM_DEBUG_RUNNING:
-        case WM_DEBUG_EXITED:
-            log.push_back(number);
-            uiMode = msg == WM_DEBUG_RUNNING ? UIMODE_RUN : UIMODE_PROJECT;
-            ClearRows();
-            return 0;
-        case WM_DEBUG_PAUSED:
-            log.push_back(number);
-            uiMode = UIMODE_BREAK;
-            return 0;
-        case WM_DEBUG_CLEAR_CALLSTACK:
-            log.push_back(number);
-            ClearRows();
-            return 0;
-        case WM_DEBUG_ADD_CALLSTACK: {
-            const CallStackEntry* entry = reinterpret_cast<const CallStackEntry*>(wParam);
-            log.push_back(number + " " + Where(entry->file, entry->line));
-            rows.push_back({entry->text, entry->file, entry->line});
-            return 0;
-        }
-        case WM_DEBUG_SELECT_CALLSTACK:
-            log.push_back(number + " " + std::to_string(wParam));
-            if (wParam < rows.size()) {
-                selection = static_cast<int>(wParam);
-                debugger->ShowLocals();
-            }
-            return 0;
-        case WM_DEBUG_GET_LEVEL:
-            log.push_back(number);
-            return selection;
-        case WM_DEBUG_CLEAR_LOCALS:
-            log.push_back(number);
-            locals.clear();
-            return 0;
-        case WM_DEBUG_ADD_LOCAL: {
-            const LocalVariableEntry* entry = reinterpret_cast<const LocalVariableEntry*>(wParam);
-            std::string local = std::string(entry->name) + "|" + entry->type + "|" + entry->value;
-            log.push_back(number + " " + local);
-            locals.push_back(local);
-            return 0;
-        }
-        case WM_DEBUG_REFRESH_WATCHES:
-            log.push_back(number);
-            watchResults.clear();
-            for (const std::string& watch : watches)
-                watchResults.push_back(debugger->EvaluateWatch(watch));
-            return 0;
-        default:
-            log.push_back(number);
-            return 0;
-        }
+        log.push_back(payload.empty() ? std::to_string(msg) : std::to_string(msg) + " " + payload);
+    }
+
+    void SwitchMode(unsigned int msg, int mode)
+    {
+        Log(msg);
+        uiMode = mode;
+        ClearRows();
+    }
+
+    intptr_t Handled(unsigned int msg, intptr_t result)
+    {
+        if (onMessage)
+            onMessage(msg);
+        return result;
     }
 
     CProject& m_project;
