@@ -1,0 +1,277 @@
+// The Lua document: the template, reading and writing the file through the editor (written
+// atomically), the project entry by path, the close question and changes made on disk.
+#include "app/CLuaDoc.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/file.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+
+#include "app/CLuaFrame.h"
+#include "app/DialogHooks.h"
+#include "editor/CEditorHost.h"
+#include "editor/CLuaView.h"
+#include "project/CProject.h"
+#include "project/CProjectFile.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CLuaDoc, wxDocument);
+
+namespace {
+int s_nNewDocuments = 0;
+
+std::string Utf8(const wxString& s)
+{
+    return s.utf8_string();
+}
+
+wxString ErrorText(int error)
+{
+    return wxString::FromUTF8(std::strerror(error));
+}
+
+// The file a save replaces: a symbolic link's target, so the link itself stays.
+std::string SaveTarget(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved) != nullptr)
+        return resolved;
+    return path;
+}
+
+// Writes `editor`'s bytes beside `target` and renames them into place; on failure `error`
+// says why and the old file is untouched.
+bool WriteAtomically(const CLuaEditor& editor, const std::string& target, int& error)
+{
+    const std::string dir = wxFileName(wxString::FromUTF8(target)).GetPath().utf8_string();
+    std::string temp = (dir.empty() ? std::string(".") : dir) + "/." +
+                       wxFileName(wxString::FromUTF8(target)).GetFullName().utf8_string() + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    struct stat st;
+    const mode_t umaskNow = umask(0);
+    umask(umaskNow);
+    fchmod(fd, stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~umaskNow));
+    wxFile file(fd);
+    bool ok = editor.Save(file);
+    error = ok ? 0 : errno;
+    if (ok && fsync(fd) != 0) {
+        error = errno;
+        ok = false;
+    }
+    file.Detach();
+    if (close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok)
+        unlink(temp.c_str());
+    return ok;
+}
+} // namespace
+
+wxDocTemplate* CLuaDoc::CreateTemplate(wxDocManager* manager)
+{
+    return new wxDocTemplate(manager, "Lua", "*.lua", wxEmptyString, "lua", "Lua", "Lua",
+                             wxCLASSINFO(CLuaDoc), wxCLASSINFO(CLuaView));
+}
+
+CLuaView* CLuaDoc::GetLuaView() const
+{
+    for (wxView* view : GetViewsVector())
+        if (auto* lua = dynamic_cast<CLuaView*>(view))
+            return lua;
+    return nullptr;
+}
+
+CProjectFile* CLuaDoc::GetProjectFile() const
+{
+    // A document never saved has no path of its own (its file name is its title).
+    if (!GetDocumentSaved() || GetFilename().empty())
+        return nullptr;
+    CProject* project = CEditorHost::Get().GetProject();
+    return project != nullptr ? project->FindFile(Utf8(GetFilename())) : nullptr;
+}
+
+bool CLuaDoc::OnNewDocument()
+{
+    if (!wxDocument::OnNewDocument())
+        return false;
+    const wxString name = wxString::Format("Lua%d", ++s_nNewDocuments);
+    SetTitle(name);
+    SetFilename(name, true);
+    return true;
+}
+
+bool CLuaDoc::OnOpenDocument(const wxString& path)
+{
+    if (!wxDocument::OnOpenDocument(path))
+        return false;
+    CLuaView* view = GetLuaView();
+    CProjectFile* entry = GetProjectFile();
+    if (view != nullptr) {
+        if (entry != nullptr)
+            entry->ApplyBreakpointMarkers(view->GetEditor());
+        view->SetShownEntry(entry);
+    }
+    return true;
+}
+
+bool CLuaDoc::DoOpenDocument(const wxString& path)
+{
+    CLuaView* view = GetLuaView();
+    if (view == nullptr)
+        return false;
+    wxFile file;
+    errno = 0;
+    const int fd = open(Utf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ShowMessageBox(wxString::Format("Cannot open the file %s:\n%s", path, ErrorText(errno)),
+                       wxOK | wxICON_ERROR, GetDocumentWindow());
+        return false;
+    }
+    file.Attach(fd);
+    if (!view->GetEditor().Load(file)) {
+        const int error = errno;
+        ShowMessageBox(wxString::Format("Cannot read the file %s:\n%s", path, ErrorText(error)),
+                       wxOK | wxICON_ERROR, GetDocumentWindow());
+        return false;
+    }
+    file.Close();
+    m_strDiskPath = path;
+    RememberDiskState();
+    return true;
+}
+
+bool CLuaDoc::DoSaveDocument(const wxString& path)
+{
+    CLuaView* view = GetLuaView();
+    if (view == nullptr)
+        return false;
+    int error = 0;
+    if (!WriteAtomically(view->GetEditor(), SaveTarget(Utf8(path)), error)) {
+        ShowMessageBox(wxString::Format("Cannot save the file %s:\n%s\n\nThe file on disk is unchanged.", path,
+                                        ErrorText(error)),
+                       wxOK | wxICON_ERROR, GetDocumentWindow());
+        return false;
+    }
+    view->GetEditor().SetSavePoint();
+    m_strDiskPath = path;
+    RememberDiskState();
+    return true;
+}
+
+bool CLuaDoc::DoFileSave()
+{
+    const bool readOnly = GetDocumentSaved() && wxFileExists(GetFilename()) && access(Utf8(GetFilename()).c_str(), W_OK) != 0;
+    if (readOnly)
+        return SaveAs();
+    if (!IsModified() && GetDocumentSaved())
+        return true;
+    return Save();
+}
+
+bool CLuaDoc::SaveAs()
+{
+    wxDocTemplate* docTemplate = GetDocumentTemplate();
+    CFileDialogRequest request;
+    request.message = "Save As";
+    request.style = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+    request.wildcard = "Lua (*.lua)|*.lua|All files (*)|*";
+    if (GetDocumentSaved()) {
+        request.defaultDir = wxFileName(GetFilename()).GetPath();
+        request.defaultFile = wxFileName(GetFilename()).GetFullName();
+    } else {
+        request.defaultFile = GetTitle() + ".lua";
+        if (docTemplate != nullptr)
+            request.defaultDir = docTemplate->GetDirectory();
+    }
+    wxArrayString paths;
+    if (!ShowFileDialog(request, paths, GetDocumentWindow()) || paths.empty())
+        return false;
+    wxFileName name(paths[0]);
+    if (!name.HasExt())
+        name.SetExt("lua");
+    const wxString path = name.GetFullPath();
+    if (!OnSaveDocument(path))
+        return false;
+    SetTitle(name.GetFullName());
+    SetFilename(path, true);
+    if (GetDocumentManager() != nullptr)
+        GetDocumentManager()->AddFileToHistory(path);
+    return true;
+}
+
+bool CLuaDoc::OnSaveModified()
+{
+    if (!IsModified())
+        return true;
+    const int answer = ShowMessageBox(wxString::Format("Do you want to save changes to %s?", GetUserReadableName()),
+                                      wxYES_NO | wxCANCEL | wxICON_QUESTION, GetDocumentWindow());
+    if (answer == wxCANCEL)
+        return false;
+    if (answer == wxNO) {
+        Modify(false);
+        return true;
+    }
+    return DoFileSave();
+}
+
+void CLuaDoc::RememberDiskState()
+{
+    struct stat st;
+    if (stat(Utf8(m_strDiskPath).c_str(), &st) == 0) {
+        m_diskTime = st.st_mtim;
+        m_nDiskSize = st.st_size;
+    } else {
+        m_diskTime = {};
+        m_nDiskSize = -1;
+    }
+}
+
+void CLuaDoc::CheckChangedOnDisk()
+{
+    if (m_bAskingReload || m_strDiskPath.empty())
+        return;
+    struct stat st;
+    if (stat(Utf8(m_strDiskPath).c_str(), &st) != 0)
+        return; // gone or unreadable: the next save writes it again
+    if (st.st_mtim.tv_sec == m_diskTime.tv_sec && st.st_mtim.tv_nsec == m_diskTime.tv_nsec && st.st_size == m_nDiskSize)
+        return;
+    RememberDiskState(); // asked once per change
+    m_bAskingReload = true;
+    wxString text = wxString::Format("%s\n\nThis file has been changed by another program.\n", m_strDiskPath);
+    text += IsModified() ? "Do you want to reload it and lose the changes made here?" : "Do you want to reload it?";
+    const int answer = ShowMessageBox(text, wxYES_NO | wxICON_QUESTION, GetDocumentWindow());
+    m_bAskingReload = false;
+    if (answer == wxYES)
+        Reload();
+}
+
+void CLuaDoc::Reload()
+{
+    CLuaView* view = GetLuaView();
+    if (view == nullptr || !DoOpenDocument(m_strDiskPath))
+        return;
+    Modify(false);
+    CProjectFile* entry = GetProjectFile();
+    if (entry != nullptr)
+        entry->ApplyBreakpointMarkers(view->GetEditor());
+    view->SetShownEntry(entry);
+}

@@ -1,0 +1,48 @@
+// A Lua source file open in the IDE. Its file is exactly its editor's bytes; it belongs to the
+// project when the project lists its path, looked up each time it is needed.
+#pragma once
+
+#include <ctime>
+
+#include <wx/docview.h>
+
+class CLuaView;
+class CProjectFile;
+
+class CLuaDoc : public wxDocument {
+public:
+    CLuaDoc() = default;
+
+    // The template of Lua documents, shown in CLuaFrame windows with a CLuaView.
+    static wxDocTemplate* CreateTemplate(wxDocManager* manager);
+
+    CLuaView* GetLuaView() const;
+    CProjectFile* GetProjectFile() const;
+    bool HasProjectFile() const { return GetProjectFile() != nullptr; }
+    // Saves to the document's own path (asks for one when it has none).
+    bool DoFileSave();
+    // When another program changed the file since it was read or written, asks whether to
+    // read it again.
+    void CheckChangedOnDisk();
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const wxString& path) override;
+    bool SaveAs() override;
+    bool OnSaveModified() override;
+
+protected:
+    bool DoOpenDocument(const wxString& path) override;
+    bool DoSaveDocument(const wxString& path) override;
+
+private:
+    void RememberDiskState();
+    void Reload();
+
+    // The file as last read or written, to notice changes made by other programs.
+    wxString m_strDiskPath;
+    struct timespec m_diskTime = {};
+    long long m_nDiskSize = -1;
+    bool m_bAskingReload = false;
+
+    wxDECLARE_DYNAMIC_CLASS(CLuaDoc);
+};

@@ -1,0 +1,22 @@
+// The child frame: the framework's document window; activating it checks the file on disk.
+#include "app/CLuaFrame.h"
+
+#include "app/CLuaDoc.h"
+
+wxIMPLEMENT_CLASS(CLuaFrame, wxAuiMDIChildFrame);
+
+CLuaFrame::CLuaFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent, const wxString& title)
+    : CLuaFrameBase(doc, view, parent, wxID_ANY, title)
+{
+    Bind(wxEVT_ACTIVATE, &CLuaFrame::OnActivate, this);
+}
+
+void CLuaFrame::OnActivate(wxActivateEvent& event)
+{
+    event.Skip();
+    if (!event.GetActive())
+        return;
+    // Asked after the activation has finished, so the question never interrupts it.
+    if (auto* doc = dynamic_cast<CLuaDoc*>(GetDocument()))
+        CallAfter([doc] { doc->CheckChangedOnDisk(); });
+}

@@ -1,0 +1,121 @@
+// The output pane's tabs, the batched writing into them, and the jump from a message line.
+#include "app/COutputBar.h"
+
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include "app/CCJMDIFrameWnd.h"
+#include "editor/CEditorHost.h"
+#include "editor/CScintillaView.h"
+#include "project/MessageLocation.h"
+
+namespace {
+const char* const kTabLabels[COutputBar::TAB_COUNT] = {"Build", "Debug", "Find in Files"};
+// Queued text waits at most this long, so output keeps flowing while the loop is busy.
+constexpr int kPaintIntervalMs = 50;
+} // namespace
+
+COutputBar::COutputBar() : m_timer(this)
+{
+    Bind(wxEVT_TIMER, &COutputBar::OnPaintTimer, this);
+}
+
+COutputBar::~COutputBar()
+{
+    m_timer.Stop();
+}
+
+bool COutputBar::Create(CCJMDIFrameWnd* parent, int id, const wxString& caption, const wxSize& size, int side)
+{
+    return CNotifyTabBar::Create(parent, id, caption, size, side);
+}
+
+bool COutputBar::OnCreate()
+{
+    if (!CNotifyTabBar::OnCreate())
+        return false;
+    for (int tab = 0; tab < TAB_COUNT; ++tab)
+        m_arrViews[tab] = AddView<CScintillaView>(wxString::FromUTF8(kTabLabels[tab]));
+    return true;
+}
+
+CScintillaView* COutputBar::GetTabView(int tab)
+{
+    if (tab < 0 || tab >= TAB_COUNT)
+        return nullptr;
+    FlushPending();
+    return m_arrViews[tab];
+}
+
+void COutputBar::ActivateTab(int tab)
+{
+    if (tab != GetActiveIndex())
+        SetActiveView(tab);
+}
+
+void COutputBar::ClearTab(int tab)
+{
+    if (tab < 0 || tab >= TAB_COUNT || m_arrViews[tab] == nullptr)
+        return;
+    m_arrPending[tab].clear();
+    m_arrViews[tab]->ClearText();
+}
+
+void COutputBar::AppendTabText(int tab, const std::string& text)
+{
+    if (tab < 0 || tab >= TAB_COUNT || m_arrViews[tab] == nullptr || text.empty())
+        return;
+    m_arrPending[tab] += text;
+    SchedulePaint();
+}
+
+void COutputBar::SchedulePaint()
+{
+    if (!m_timer.IsRunning())
+        m_timer.StartOnce(kPaintIntervalMs);
+}
+
+void COutputBar::OnPaintTimer(wxTimerEvent&)
+{
+    FlushPending();
+}
+
+void COutputBar::FlushPending()
+{
+    for (int tab = 0; tab < TAB_COUNT; ++tab) {
+        if (m_arrPending[tab].empty())
+            continue;
+        std::string text;
+        text.swap(m_arrPending[tab]);
+        m_arrViews[tab]->AppendText(text);
+    }
+}
+
+intptr_t COutputBar::OnViewNotify(CScintillaView* view, wxStyledTextEvent& event)
+{
+    if (view == m_arrViews[TAB_BUILD] || view == m_arrViews[TAB_DEBUG])
+        return OnMessageNotify(view, event);
+    return 0;
+}
+
+intptr_t COutputBar::OnMessageNotify(CScintillaView* view, wxStyledTextEvent& event)
+{
+    if (event.GetEventType() != wxEVT_STC_DOUBLECLICK)
+        return 0;
+    wxStyledTextCtrl* ctrl = view->GetEditor().GetControl();
+    // The line under the mouse, not the caret's.
+    const wxPoint client = ctrl->ScreenToClient(wxGetMousePosition());
+    const CLuaEditor& editor = view->GetEditor();
+    GoToMessage(editor.GetLine(editor.LineFromPoint(client)));
+    return 0;
+}
+
+bool COutputBar::GoToMessage(const std::string& line)
+{
+    std::string file;
+    int number = 0;
+    if (!ParseMessageLocation(line, file, number))
+        return false;
+    CEditorHost::Get().ShowSourceLine(file.c_str(), number);
+    return true;
+}

@@ -1,0 +1,400 @@
+// The editing control's wrapper: set-up, markers, breakpoints, bytes in and out, printing and
+// the value tip of the hover.
+#include "editor/CLuaEditor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <wx/dc.h>
+#include <wx/file.h>
+
+#include "debugger/DebugMessages.h"
+#include "editor/CEditorHost.h"
+#include "editor/ScintillaMessages.h"
+#include "editor/SingleByteText.h"
+#include "project/CProjectFile.h"
+
+using namespace Sci;
+
+namespace {
+const char kLuaKeywords[] = "and break do else elseif end false for function global if in local nil not or "
+                            "repeat return then true until while";
+
+intptr_t TextArg(const char* text)
+{
+    return reinterpret_cast<intptr_t>(text);
+}
+
+// The first line end of the text decides how typed lines end; none means LF.
+int LineEndModeOf(const std::string& bytes)
+{
+    const size_t at = bytes.find_first_of("\r\n");
+    if (at == std::string::npos || bytes[at] == '\n')
+        return SC_EOL_LF;
+    return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? SC_EOL_CRLF : SC_EOL_CR;
+}
+} // namespace
+
+CLuaEditor::~CLuaEditor()
+{
+    // The control goes with its editor, so no hover handler outlives it.
+    if (m_pCtrl)
+        delete m_pCtrl.get();
+}
+
+bool CLuaEditor::Create(wxWindow* parent, int id)
+{
+    auto* ctrl = new wxStyledTextCtrl;
+    if (!ctrl->Create(parent, id, wxDefaultPosition, wxSize(0, 0), wxWANTS_CHARS | wxTAB_TRAVERSAL)) {
+        delete ctrl;
+        return false;
+    }
+    m_pCtrl = ctrl;
+    // Every text is held as UTF-8; single-byte files are converted at the file's boundary.
+    Call(SCI_SETCODEPAGE, SC_CP_UTF8);
+    Call(SCI_SETEOLMODE, SC_EOL_LF);
+    Call(SCI_SETMARGINWIDTHN, 1, 0);
+    ctrl->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) { OnMouseMove(event); });
+    return true;
+}
+
+intptr_t CLuaEditor::Call(int message, uintptr_t wParam, intptr_t lParam) const
+{
+    return m_pCtrl ? m_pCtrl->SendMsg(message, wParam, lParam) : 0;
+}
+
+void CLuaEditor::InitSourceMargins()
+{
+    Call(SCI_SETMARGINTYPEN, 0, SC_MARGIN_NUMBER);
+    Call(SCI_SETMARGINWIDTHN, 0, 6 * Call(SCI_TEXTWIDTH, STYLE_LINENUMBER, TextArg("9")));
+    Call(SCI_SETMARGINTYPEN, 1, SC_MARGIN_SYMBOL);
+    Call(SCI_SETMARGINWIDTHN, 1, 10);
+    Call(SCI_SETMARGINSENSITIVEN, 1, 1);
+    Call(SCI_MARKERDEFINE, LINE_MARKER_BREAKPOINT, SC_MARK_CIRCLE);
+    Call(SCI_MARKERSETFORE, LINE_MARKER_BREAKPOINT, 0x0000FF);
+    Call(SCI_MARKERSETBACK, LINE_MARKER_BREAKPOINT, 0x0000FF);
+    Call(SCI_MARKERDEFINE, LINE_MARKER_CURRENT, SC_MARK_ARROW);
+}
+
+void CLuaEditor::InitListMargins()
+{
+    Call(SCI_SETMARGINTYPEN, 1, SC_MARGIN_SYMBOL);
+    Call(SCI_SETMARGINWIDTHN, 1, 10);
+    Call(SCI_SETMARGINSENSITIVEN, 1, 0);
+    Call(SCI_MARKERDEFINE, 0, SC_MARK_ARROW);
+}
+
+void CLuaEditor::InitLuaStyles()
+{
+    Call(SCI_SETSTYLEBITS, 5);
+    Call(SCI_SETLEXER, SCLEX_LUA);
+    Call(SCI_SETKEYWORDS, 0, TextArg(kLuaKeywords));
+    Call(SCI_SETINDENTATIONGUIDES, 1);
+    Call(SCI_SETTABWIDTH, 3);
+    Call(SCI_SETUSETABS, 0);
+    // Typed lines follow the text's own line ends (set by Load); a new text uses LF.
+    ApplyLineEndMode();
+
+    Call(SCI_STYLESETFONT, STYLE_DEFAULT, TextArg("Verdana"));
+    Call(SCI_STYLESETSIZE, STYLE_DEFAULT, 9);
+    Call(SCI_STYLESETFORE, SCE_LUA_DEFAULT, 0x808080);
+    Call(SCI_STYLESETFONT, SCE_LUA_COMMENTLINE, TextArg("Courier"));
+    Call(SCI_STYLESETSIZE, SCE_LUA_COMMENTLINE, 9);
+    Call(SCI_STYLESETFORE, SCE_LUA_COMMENTLINE, 0x00AA00);
+    Call(SCI_STYLESETFORE, SCE_LUA_COMMENTDOC, 0x7F7F7F);
+    Call(SCI_STYLESETFORE, SCE_LUA_NUMBER, 0xFF0000);
+    Call(SCI_STYLESETFONT, SCE_LUA_WORD, TextArg("Verdana"));
+    Call(SCI_STYLESETSIZE, SCE_LUA_WORD, 9);
+    Call(SCI_STYLESETFORE, SCE_LUA_WORD, 0x000000);
+    Call(SCI_STYLESETBOLD, SCE_LUA_WORD, 1);
+    Call(SCI_STYLESETFORE, SCE_LUA_STRING, 0x7F007F);
+    Call(SCI_STYLESETFORE, SCE_LUA_CHARACTER, 0x7F007F);
+    Call(SCI_STYLESETFONT, SCE_LUA_OPERATOR, TextArg("Verdana"));
+    Call(SCI_STYLESETSIZE, SCE_LUA_OPERATOR, 9);
+    Call(SCI_STYLESETFORE, SCE_LUA_OPERATOR, 0x000000);
+    Call(SCI_STYLESETBOLD, SCE_LUA_OPERATOR, 1);
+    Call(SCI_STYLESETFORE, SCE_LUA_STRINGEOL, 0x000000);
+    Call(SCI_STYLESETBACK, SCE_LUA_STRINGEOL, 0xE0C0E0);
+    Call(SCI_STYLESETEOLFILLED, SCE_LUA_STRINGEOL, 1);
+}
+
+int CLuaEditor::LineFromPoint(const wxPoint& client) const
+{
+    const intptr_t position = Call(SCI_POSITIONFROMPOINT, static_cast<uintptr_t>(client.x), client.y);
+    return static_cast<int>(Call(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(position))) + 1;
+}
+
+bool CLuaEditor::ToggleBreakpointMarker(int line)
+{
+    if (HasBreakpointMarker(line)) {
+        Call(SCI_MARKERDELETE, static_cast<uintptr_t>(line - 1), LINE_MARKER_BREAKPOINT);
+        return false;
+    }
+    Call(SCI_MARKERADD, static_cast<uintptr_t>(line - 1), LINE_MARKER_BREAKPOINT);
+    return true;
+}
+
+bool CLuaEditor::HasBreakpointMarker(int line) const
+{
+    return (Call(SCI_MARKERGET, static_cast<uintptr_t>(line - 1)) & (1 << LINE_MARKER_BREAKPOINT)) != 0;
+}
+
+void CLuaEditor::ClearBreakpointMarkers()
+{
+    Call(SCI_MARKERDELETEALL, LINE_MARKER_BREAKPOINT);
+}
+
+void CLuaEditor::AddBreakpointMarker(int line)
+{
+    Call(SCI_MARKERADD, static_cast<uintptr_t>(line - 1), LINE_MARKER_BREAKPOINT);
+}
+
+void CLuaEditor::SetCurrentLine(int line)
+{
+    Call(SCI_GOTOLINE, static_cast<uintptr_t>(line - 1));
+    Call(SCI_MARKERDELETEALL, LINE_MARKER_CURRENT);
+    Call(SCI_MARKERADD, static_cast<uintptr_t>(line - 1), LINE_MARKER_CURRENT);
+}
+
+int CLuaEditor::GetCurrentMarkerLine() const
+{
+    const intptr_t line0 = Call(SCI_MARKERNEXT, 0, 1 << LINE_MARKER_CURRENT);
+    return line0 < 0 ? 0 : static_cast<int>(line0) + 1;
+}
+
+void CLuaEditor::StoreBreakpoints(CProjectFile& entry) const
+{
+    entry.ClearBreakpoints();
+    intptr_t line = Call(SCI_MARKERNEXT, 0, 1 << LINE_MARKER_BREAKPOINT);
+    while (line >= 0) {
+        entry.AddBreakpoint(static_cast<int>(line) + 1);
+        line = Call(SCI_MARKERNEXT, static_cast<uintptr_t>(line + 1), 1 << LINE_MARKER_BREAKPOINT);
+    }
+}
+
+void CLuaEditor::SetStackMarker(int line0)
+{
+    Call(SCI_MARKERDELETEALL, 0);
+    Call(SCI_MARKERADD, static_cast<uintptr_t>(line0), 0);
+}
+
+bool CLuaEditor::Load(wxFile& file)
+{
+    std::string bytes;
+    std::vector<char> block(kBlockSize);
+    for (;;) {
+        const ssize_t count = file.Read(block.data(), kBlockSize);
+        if (count == wxInvalidOffset)
+            return false;
+        if (count <= 0)
+            break;
+        bytes.append(block.data(), static_cast<size_t>(count));
+    }
+    SetBytes(bytes);
+    return true;
+}
+
+void CLuaEditor::SetBytes(const std::string& bytes)
+{
+    const bool wasReadOnly = Call(SCI_GETREADONLY) != 0;
+    Call(SCI_SETREADONLY, 0);
+    Call(SCI_CLEARALL);
+    m_bSingleByte = !SingleByteText::IsValidUtf8(bytes);
+    const std::string shown = m_bSingleByte ? SingleByteText::ToUtf8(bytes) : std::string();
+    const std::string& text = m_bSingleByte ? shown : bytes;
+    for (size_t offset = 0; offset < text.size(); offset += kBlockSize) {
+        const size_t count = std::min(kBlockSize, text.size() - offset);
+        Call(SCI_ADDTEXT, count, TextArg(text.data() + offset));
+    }
+    m_nLineEndMode = LineEndModeOf(bytes);
+    ApplyLineEndMode();
+    Call(SCI_SETUNDOCOLLECTION, 1);
+    Call(SCI_SETSAVEPOINT);
+    Call(SCI_GOTOPOS, 0);
+    Call(SCI_SETREADONLY, wasReadOnly ? 1 : 0);
+}
+
+bool CLuaEditor::Save(wxFile& file) const
+{
+    const std::string bytes = GetBytes();
+    for (size_t offset = 0; offset < bytes.size(); offset += kBlockSize) {
+        const size_t count = std::min(kBlockSize, bytes.size() - offset);
+        if (file.Write(bytes.data() + offset, count) != count)
+            return false;
+    }
+    return true;
+}
+
+std::string CLuaEditor::GetBytes() const
+{
+    const long length = static_cast<long>(Call(SCI_GETLENGTH));
+    std::string text;
+    text.reserve(static_cast<size_t>(length));
+    for (long offset = 0; offset < length; offset += static_cast<long>(kBlockSize))
+        text += GetTextRange(offset, std::min(length, offset + static_cast<long>(kBlockSize)));
+    return m_bSingleByte ? SingleByteText::FromUtf8(text) : text;
+}
+
+bool CLuaEditor::IsModified() const
+{
+    return Call(SCI_GETMODIFY) != 0;
+}
+
+void CLuaEditor::ApplyLineEndMode()
+{
+    Call(SCI_SETEOLMODE, static_cast<uintptr_t>(m_nLineEndMode));
+}
+
+std::string CLuaEditor::GetTextRange(long from, long to) const
+{
+    if (to <= from)
+        return std::string();
+    std::string buffer(static_cast<size_t>(to - from) + 1, '\0');
+    TextRange range{{from, to}, buffer.data()};
+    Call(SCI_GETTEXTRANGE, 0, reinterpret_cast<intptr_t>(&range));
+    buffer.resize(static_cast<size_t>(to - from));
+    return buffer;
+}
+
+bool CLuaEditor::CanUndo() const { return Call(SCI_CANUNDO) != 0; }
+void CLuaEditor::Undo() { Call(SCI_UNDO); }
+bool CLuaEditor::CanRedo() const { return Call(SCI_CANREDO) != 0; }
+void CLuaEditor::Redo() { Call(SCI_REDO); }
+void CLuaEditor::SelectAll() { Call(SCI_SELECTALL); }
+bool CLuaEditor::HasSelection() const { return Call(SCI_GETCURRENTPOS) != Call(SCI_GETANCHOR); }
+void CLuaEditor::Cut() { Call(SCI_CUT); }
+void CLuaEditor::Copy() { Call(SCI_COPY); }
+void CLuaEditor::Paste() { Call(SCI_PASTE); }
+void CLuaEditor::Clear() { Call(SCI_CLEAR); }
+bool CLuaEditor::CanPaste() const { return Call(SCI_CANPASTE) != 0; }
+void CLuaEditor::GrabFocus() { Call(SCI_GRABFOCUS); }
+void CLuaEditor::SetReadOnly(bool readOnly) { Call(SCI_SETREADONLY, readOnly ? 1 : 0); }
+void CLuaEditor::ClearAll() { Call(SCI_CLEARALL); }
+
+void CLuaEditor::AddText(const char* text, size_t length)
+{
+    if (length > 0)
+        Call(SCI_ADDTEXT, length, TextArg(text));
+}
+
+std::string CLuaEditor::GetLine(int line) const
+{
+    const intptr_t length = Call(SCI_LINELENGTH, static_cast<uintptr_t>(line - 1));
+    if (length <= 0)
+        return std::string();
+    std::string buffer(static_cast<size_t>(length) + 1, '\0');
+    Call(SCI_GETLINE, static_cast<uintptr_t>(line - 1), TextArg(buffer.data()));
+    buffer.resize(static_cast<size_t>(length));
+    return m_bSingleByte ? SingleByteText::FromUtf8(buffer) : buffer;
+}
+
+void CLuaEditor::GotoLastLine()
+{
+    Call(SCI_GOTOLINE, static_cast<uintptr_t>(Call(SCI_GETLINECOUNT)));
+}
+
+int CLuaEditor::GetCurrentLine() const
+{
+    return static_cast<int>(Call(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(Call(SCI_GETCURRENTPOS)))) + 1;
+}
+
+void CLuaEditor::GetSelection(int& start, int& end) const
+{
+    start = static_cast<int>(Call(SCI_GETSELECTIONSTART));
+    end = static_cast<int>(Call(SCI_GETSELECTIONEND));
+}
+
+// Printing ---------------------------------------------------------------------------------
+
+bool CLuaEditor::PreparePrint(wxDC& dc, const wxRect& page, bool selectionOnly, int& pageCount)
+{
+    int start = 0;
+    int end = 0;
+    GetSelection(start, end);
+    const long length = static_cast<long>(Call(SCI_GETLENGTH));
+    long from = 0;
+    long to = length;
+    if (selectionOnly) {
+        from = std::max(0L, static_cast<long>(std::min(start, end)));
+        to = std::min(length, static_cast<long>(std::max(start, end)));
+    }
+    m_nPrintEnd = to;
+    Call(SCI_SETWRAPMODE, SC_WRAP_WORD);
+    m_pageStarts.clear();
+
+    RangeToFormat range{};
+    range.hdc = &dc;
+    range.hdcTarget = &dc;
+    range.rc = {page.GetLeft(), page.GetTop(), page.GetRight() + 1, page.GetBottom() + 1};
+    range.rcPage = range.rc;
+    while (from < to) {
+        m_pageStarts.push_back(static_cast<uint32_t>(from));
+        range.chrg = {from, to};
+        const long next = static_cast<long>(Call(SCI_FORMATRANGE, 0, reinterpret_cast<intptr_t>(&range)));
+        if (next <= from)
+            break; // a page that holds nothing would never end the loop
+        from = next;
+    }
+    Call(SCI_FORMATRANGE, 0, 0);
+    pageCount = static_cast<int>(m_pageStarts.size());
+    return true;
+}
+
+int CLuaEditor::PrintPage(wxDC& dc, int page, const wxRect& drawRect)
+{
+    if (page < 1 || page > static_cast<int>(m_pageStarts.size()))
+        return 0;
+    RangeToFormat range{};
+    range.hdc = &dc;
+    range.hdcTarget = &dc;
+    range.rc = {drawRect.GetLeft(), drawRect.GetTop(), drawRect.GetRight() + 1, drawRect.GetBottom() + 1};
+    range.rcPage = range.rc;
+    range.chrg = {static_cast<long>(m_pageStarts[static_cast<size_t>(page - 1)]), m_nPrintEnd};
+    return static_cast<int>(Call(SCI_FORMATRANGE, 1, reinterpret_cast<intptr_t>(&range)));
+}
+
+void CLuaEditor::EndPrint()
+{
+    Call(SCI_SETWRAPMODE, SC_WRAP_NONE);
+}
+
+// The hover --------------------------------------------------------------------------------
+
+void CLuaEditor::OnMouseMove(wxMouseEvent& event)
+{
+    OnHover(event.GetPosition());
+    event.Skip();
+}
+
+void CLuaEditor::OnHover(const wxPoint& client)
+{
+    const CEditorHost& host = CEditorHost::Get();
+    if (host.GetMode() != UIMODE_BREAK) {
+        if (IsCallTipShowing())
+            Call(SCI_CALLTIPCANCEL);
+        return;
+    }
+    const intptr_t position = Call(SCI_POSITIONFROMPOINT, static_cast<uintptr_t>(client.x), client.y);
+    const long start = static_cast<long>(Call(SCI_WORDSTARTPOSITION, static_cast<uintptr_t>(position), 1));
+    const long end = static_cast<long>(Call(SCI_WORDENDPOSITION, static_cast<uintptr_t>(position), 1));
+    // A word that does not fit the 1000-byte buffer names no variable worth a tip.
+    const std::string word = end - start < 1000 ? GetTextRange(start, end) : std::string();
+    wxString value;
+    if (host.GetHoverValue(word.c_str(), value) == 0) {
+        if (IsCallTipShowing())
+            Call(SCI_CALLTIPCANCEL);
+        return;
+    }
+    const std::string text = value.utf8_string();
+    if (IsCallTipShowing() && m_strCallTip != text)
+        Call(SCI_CALLTIPCANCEL);
+    if (!IsCallTipShowing()) {
+        Call(SCI_CALLTIPSHOW, static_cast<uintptr_t>(start), TextArg(text.c_str()));
+        m_strCallTip = text;
+    }
+}
+
+bool CLuaEditor::IsCallTipShowing() const
+{
+    return Call(SCI_CALLTIPACTIVE) != 0;
+}

@@ -1,0 +1,111 @@
+// The one wrapper of the editing control: every operation reaches the control through Call with
+// the control's documented message numbers. Source views, text panes and the call stack pane
+// each own one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/stc/stc.h>
+#include <wx/gdicmn.h>
+#include <wx/weakref.h>
+
+#include "project/IBreakpointMarkers.h"
+
+class CProjectFile;
+class wxDC;
+class wxFile;
+
+class CLuaEditor : public IBreakpointMarkers {
+public:
+    enum { LINE_MARKER_BREAKPOINT = 0, LINE_MARKER_CURRENT = 1 };
+    static constexpr size_t kBlockSize = 131072;
+
+    CLuaEditor() = default;
+    ~CLuaEditor() override;
+    CLuaEditor(const CLuaEditor&) = delete;
+    CLuaEditor& operator=(const CLuaEditor&) = delete;
+
+    // Creates the control as a child of `parent`; false when it cannot be created.
+    bool Create(wxWindow* parent, int id);
+    wxStyledTextCtrl* GetControl() const { return m_pCtrl.get(); }
+    bool IsCreated() const { return m_pCtrl.get() != nullptr; }
+
+    intptr_t Call(int message, uintptr_t wParam = 0, intptr_t lParam = 0) const;
+
+    void InitSourceMargins();
+    void InitListMargins();
+    void InitLuaStyles();
+
+    // Lines are 1-based unless named otherwise.
+    int LineFromPoint(const wxPoint& client) const;
+    bool ToggleBreakpointMarker(int line);
+    bool HasBreakpointMarker(int line) const;
+    void ClearBreakpointMarkers() override;
+    void AddBreakpointMarker(int line) override;
+    void SetCurrentLine(int line);
+    int GetCurrentMarkerLine() const; // line of marker 1, 0 when none
+    void StoreBreakpoints(CProjectFile& entry) const;
+    void SetStackMarker(int line0);
+
+    // The whole text becomes the file's bytes; false when the file could not be read.
+    bool Load(wxFile& file);
+    // Writes the text's bytes to the file; false on a write error. The caller sets the save
+    // point once the file is in place.
+    bool Save(wxFile& file) const;
+    void SetSavePoint() { Call(2014); }
+    bool IsModified() const;
+    // The text as the file's bytes, and back (the save point is set, the caret at the start).
+    std::string GetBytes() const;
+    void SetBytes(const std::string& bytes);
+    // True when the text is not valid UTF-8 and is shown in the single-byte code page.
+    bool IsSingleByte() const { return m_bSingleByte; }
+    // How typed lines end: SC_EOL_LF, SC_EOL_CRLF or SC_EOL_CR.
+    int GetLineEndMode() const { return m_nLineEndMode; }
+
+    bool CanUndo() const;
+    void Undo();
+    bool CanRedo() const;
+    void Redo();
+    void SelectAll();
+    bool HasSelection() const;
+    void Cut();
+    void Copy();
+    void Paste();
+    void Clear();
+    bool CanPaste() const;
+    void GrabFocus();
+
+    void SetReadOnly(bool readOnly);
+    void AddText(const char* text, size_t length);
+    void ClearAll();
+    std::string GetLine(int line) const;
+    void GotoLastLine();
+    int GetCurrentLine() const;
+    int GetCaretLine() const { return GetCurrentLine(); }
+    void GetSelection(int& start, int& end) const;
+
+    // Printing: pages of the whole text or of the selection, laid out on `page` of `dc`.
+    bool PreparePrint(wxDC& dc, const wxRect& page, bool selectionOnly, int& pageCount);
+    int PrintPage(wxDC& dc, int page, const wxRect& drawRect);
+    void EndPrint();
+    const std::vector<uint32_t>& GetPageStarts() const { return m_pageStarts; }
+
+    // The value tip of the hover; the mode and the value come from the editor host.
+    void OnHover(const wxPoint& client);
+    bool IsCallTipShowing() const;
+    const std::string& GetCallTipText() const { return m_strCallTip; }
+
+private:
+    void OnMouseMove(wxMouseEvent& event);
+    void ApplyLineEndMode();
+    std::string GetTextRange(long from, long to) const;
+
+    wxWeakRef<wxStyledTextCtrl> m_pCtrl;
+    bool m_bSingleByte = false;
+    int m_nLineEndMode = 2; // SC_EOL_LF
+    std::vector<uint32_t> m_pageStarts;
+    long m_nPrintEnd = 0;
+    std::string m_strCallTip;
+};

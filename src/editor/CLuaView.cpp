@@ -1,0 +1,284 @@
+// The Lua source view: creation, commands with their enable rules, breakpoints, the modified
+// flag and printing.
+#include "editor/CLuaView.h"
+
+#include <memory>
+
+#include <wx/accel.h>
+#include <wx/print.h>
+#include <wx/printdlg.h>
+#include <wx/sizer.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/CLuaDoc.h"
+#include "app/CLuaFrame.h"
+#include "debugger/DebugMessages.h"
+#include "editor/CEditorHost.h"
+#include "editor/ScintillaMessages.h"
+#include "project/CProjectFile.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CLuaView, wxView);
+
+namespace {
+int ToggleBreakpointId()
+{
+    return XRCID("ID_TOGGLE_BREAKPOINT");
+}
+
+// One print job of a view's text: pages laid out when the job starts, drawn one by one.
+class CLuaPrintout : public wxPrintout {
+public:
+    CLuaPrintout(CLuaEditor& editor, bool selectionOnly, const wxString& title)
+        : wxPrintout(title), m_editor(editor), m_bSelectionOnly(selectionOnly)
+    {
+    }
+
+    void OnPreparePrinting() override
+    {
+        MapScreenSizeToPage();
+        m_editor.PreparePrint(*GetDC(), GetLogicalPageRect(), m_bSelectionOnly, m_nPages);
+    }
+    void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override
+    {
+        *minPage = m_nPages > 0 ? 1 : 0;
+        *maxPage = m_nPages;
+        *pageFrom = *minPage;
+        *pageTo = m_nPages;
+    }
+    bool HasPage(int page) override { return page >= 1 && page <= m_nPages; }
+    bool OnPrintPage(int page) override
+    {
+        MapScreenSizeToPage();
+        m_editor.PrintPage(*GetDC(), page, GetLogicalPageRect());
+        return true;
+    }
+    void OnEndPrinting() override { m_editor.EndPrint(); }
+
+private:
+    CLuaEditor& m_editor;
+    bool m_bSelectionOnly;
+    int m_nPages = 0;
+};
+} // namespace
+
+CLuaView::CLuaView()
+{
+    for (int id : {wxID_UNDO, wxID_REDO, wxID_CUT, wxID_COPY, wxID_PASTE, wxID_CLEAR, wxID_SELECTALL})
+        Bind(wxEVT_MENU, &CLuaView::OnCommand, this, id);
+    Bind(wxEVT_MENU, &CLuaView::OnCommand, this, ToggleBreakpointId());
+    Bind(wxEVT_MENU, &CLuaView::OnPrint, this, wxID_PRINT);
+    Bind(wxEVT_MENU, &CLuaView::OnPrintPreview, this, wxID_PREVIEW);
+}
+
+CLuaDoc* CLuaView::GetLuaDocument() const
+{
+    return dynamic_cast<CLuaDoc*>(GetDocument());
+}
+
+CLuaFrame* CLuaView::GetLuaFrame() const
+{
+    return dynamic_cast<CLuaFrame*>(GetFrame());
+}
+
+bool CLuaView::OnCreate(wxDocument* doc, long flags)
+{
+    if (!wxView::OnCreate(doc, flags))
+        return false;
+    wxAuiMDIParentFrame* parent = CEditorHost::Get().GetDocumentParent();
+    if (parent == nullptr)
+        return false;
+    auto* frame = new CLuaFrame(doc, this, parent, doc->GetUserReadableName());
+    if (!m_editor.Create(frame, EDITOR_ID)) {
+        frame->Destroy();
+        return false;
+    }
+    m_editor.InitSourceMargins();
+    m_editor.InitLuaStyles();
+
+    wxStyledTextCtrl* ctrl = m_editor.GetControl();
+    ctrl->Bind(wxEVT_STC_SAVEPOINTREACHED, &CLuaView::OnSavePointReached, this);
+    ctrl->Bind(wxEVT_STC_SAVEPOINTLEFT, &CLuaView::OnSavePointLeft, this);
+    ctrl->Bind(wxEVT_STC_MARGINCLICK, &CLuaView::OnMarginClick, this);
+    ctrl->Bind(wxEVT_IDLE, &CLuaView::OnEditorIdle, this);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(ctrl, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    SetFrame(frame);
+    frame->Show(true);
+    frame->Layout();
+    return true;
+}
+
+void CLuaView::OnDraw(wxDC*)
+{
+    // The control paints itself.
+}
+
+void CLuaView::OnUpdate(wxView* sender, wxObject* hint)
+{
+    wxView::OnUpdate(sender, hint);
+    // Keys in a source window follow the main frame's table, which changes with the mode.
+    if (!m_bKeyTableRemoved && GetFrame() != nullptr) {
+        GetFrame()->SetAcceleratorTable(wxNullAcceleratorTable);
+        m_bKeyTableRemoved = true;
+    }
+}
+
+bool CLuaView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    wxView::Activate(false);
+    if (deleteWindow && GetFrame() != nullptr) {
+        GetFrame()->Destroy();
+        SetFrame(nullptr);
+    }
+    return true;
+}
+
+void CLuaView::Activate()
+{
+    if (CLuaFrame* frame = GetLuaFrame()) {
+        frame->Activate();
+        wxWindow* top = wxGetTopLevelParent(frame);
+        if (top != nullptr && top != frame)
+            top->Raise();
+    }
+    m_editor.GrabFocus();
+}
+
+void CLuaView::CloseFrame()
+{
+    if (GetFrame() != nullptr)
+        GetFrame()->Close();
+}
+
+void CLuaView::ToggleBreakpoint(int line)
+{
+    CLuaDoc* doc = GetLuaDocument();
+    CProjectFile* entry = doc != nullptr ? doc->GetProjectFile() : nullptr;
+    if (entry == nullptr)
+        return;
+    const int mode = CEditorHost::Get().GetMode();
+    if (mode == UIMODE_RUN || mode == UIMODE_BREAK) {
+        line = entry->NearestValidLine(line);
+        if (line == 0)
+            return;
+    }
+    if (m_editor.ToggleBreakpointMarker(line))
+        entry->AddBreakpoint(line);
+    else
+        entry->RemoveBreakpoint(line);
+}
+
+bool CLuaView::IsCommandEnabled(int wxId) const
+{
+    switch (wxId) {
+    case wxID_UNDO:
+        return m_editor.CanUndo();
+    case wxID_REDO:
+        return m_editor.CanRedo();
+    case wxID_CUT:
+    case wxID_COPY:
+    case wxID_CLEAR:
+        return m_editor.HasSelection();
+    case wxID_PASTE:
+        return m_editor.CanPaste();
+    case wxID_SELECTALL:
+    case wxID_PRINT:
+    case wxID_PREVIEW:
+        return true;
+    default:
+        break;
+    }
+    if (wxId == ToggleBreakpointId()) {
+        const CLuaDoc* doc = GetLuaDocument();
+        return doc != nullptr && doc->HasProjectFile();
+    }
+    return false;
+}
+
+void CLuaView::OnCommand(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case wxID_UNDO: m_editor.Undo(); return;
+    case wxID_REDO: m_editor.Redo(); return;
+    case wxID_CUT: m_editor.Cut(); return;
+    case wxID_COPY: m_editor.Copy(); return;
+    case wxID_PASTE: m_editor.Paste(); return;
+    case wxID_CLEAR: m_editor.Clear(); return;
+    case wxID_SELECTALL: m_editor.SelectAll(); return;
+    default: break;
+    }
+    if (event.GetId() == ToggleBreakpointId())
+        ToggleBreakpoint(m_editor.GetCurrentLine());
+}
+
+wxPrintout* CLuaView::OnCreatePrintout()
+{
+    return CreatePrintout(false);
+}
+
+wxPrintout* CLuaView::CreatePrintout(bool selectionOnly)
+{
+    return new CLuaPrintout(m_editor, selectionOnly, GetDocument() ? GetDocument()->GetUserReadableName() : "");
+}
+
+void CLuaView::OnPrint(wxCommandEvent&)
+{
+    wxPrintDialogData data;
+    // The print dialog offers the selection only when there is one.
+    data.EnableSelection(m_editor.HasSelection());
+    wxPrinter printer(&data);
+    std::unique_ptr<wxPrintout> printout(CreatePrintout(false));
+    if (!printer.Print(GetFrame(), printout.get(), true))
+        return;
+}
+
+void CLuaView::OnPrintPreview(wxCommandEvent&)
+{
+    auto* preview = new wxPrintPreview(CreatePrintout(false), CreatePrintout(false));
+    if (!preview->IsOk()) {
+        delete preview;
+        return;
+    }
+    auto* frame = new wxPreviewFrame(preview, wxGetTopLevelParent(GetFrame()), "Print Preview");
+    frame->Centre(wxBOTH);
+    frame->Initialize();
+    frame->Show(true);
+}
+
+void CLuaView::OnSavePointReached(wxStyledTextEvent&)
+{
+    if (GetDocument() != nullptr)
+        GetDocument()->Modify(false);
+}
+
+void CLuaView::OnSavePointLeft(wxStyledTextEvent&)
+{
+    if (GetDocument() != nullptr)
+        GetDocument()->Modify(true);
+}
+
+void CLuaView::OnMarginClick(wxStyledTextEvent& event)
+{
+    if (event.GetMargin() != 1)
+        return;
+    const int line = static_cast<int>(m_editor.Call(Sci::SCI_LINEFROMPOSITION, static_cast<uintptr_t>(event.GetPosition()))) + 1;
+    ToggleBreakpoint(line);
+}
+
+void CLuaView::OnEditorIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    // A project opened (or a file added to it) after the document: draw the entry's markers
+    // now, so a later save-all keeps the stored breakpoints.
+    const CLuaDoc* doc = GetLuaDocument();
+    CProjectFile* entry = doc != nullptr ? doc->GetProjectFile() : nullptr;
+    if (entry == m_pShownEntry)
+        return;
+    m_pShownEntry = entry;
+    if (entry != nullptr)
+        entry->ApplyBreakpointMarkers(m_editor);
+}

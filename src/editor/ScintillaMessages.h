@@ -1,0 +1,151 @@
+// The editing control's messages, notifications and records by their documented names and
+// numbers: the control is reached only through these, sent by CLuaEditor::Call.
+#pragma once
+
+namespace Sci {
+
+enum Message : int {
+    SCI_ADDTEXT = 2001,
+    SCI_CLEARALL = 2004,
+    SCI_GETLENGTH = 2006,
+    SCI_GETCURRENTPOS = 2008,
+    SCI_GETANCHOR = 2009,
+    SCI_REDO = 2011,
+    SCI_SETUNDOCOLLECTION = 2012,
+    SCI_SELECTALL = 2013,
+    SCI_SETSAVEPOINT = 2014,
+    SCI_CANREDO = 2016,
+    SCI_POSITIONFROMPOINT = 2022,
+    SCI_GOTOLINE = 2024,
+    SCI_GOTOPOS = 2025,
+    SCI_GETEOLMODE = 2030,
+    SCI_SETEOLMODE = 2031,
+    SCI_SETTABWIDTH = 2036,
+    SCI_SETCODEPAGE = 2037,
+    SCI_MARKERDEFINE = 2040,
+    SCI_MARKERSETFORE = 2041,
+    SCI_MARKERSETBACK = 2042,
+    SCI_MARKERADD = 2043,
+    SCI_MARKERDELETE = 2044,
+    SCI_MARKERDELETEALL = 2045,
+    SCI_MARKERGET = 2046,
+    SCI_MARKERNEXT = 2047,
+    SCI_STYLESETFORE = 2051,
+    SCI_STYLESETBACK = 2052,
+    SCI_STYLESETBOLD = 2053,
+    SCI_STYLESETSIZE = 2055,
+    SCI_STYLESETFONT = 2056,
+    SCI_STYLESETEOLFILLED = 2057,
+    SCI_STYLESETCHARACTERSET = 2066,
+    SCI_SETSTYLEBITS = 2090,
+    SCI_SETUSETABS = 2124,
+    SCI_SETINDENTATIONGUIDES = 2132,
+    SCI_GETCODEPAGE = 2137,
+    SCI_GETSELECTIONSTART = 2143,
+    SCI_GETSELECTIONEND = 2145,
+    SCI_FORMATRANGE = 2151,
+    SCI_GETLINE = 2153,
+    SCI_GETLINECOUNT = 2154,
+    SCI_GETMODIFY = 2159,
+    SCI_GETTEXTRANGE = 2162,
+    SCI_LINEFROMPOSITION = 2166,
+    SCI_POSITIONFROMLINE = 2167,
+    SCI_GETREADONLY = 2140,
+    SCI_SETREADONLY = 2171,
+    SCI_CANPASTE = 2173,
+    SCI_CANUNDO = 2174,
+    SCI_EMPTYUNDOBUFFER = 2175,
+    SCI_UNDO = 2176,
+    SCI_CUT = 2177,
+    SCI_COPY = 2178,
+    SCI_PASTE = 2179,
+    SCI_CLEAR = 2180,
+    SCI_GETDIRECTFUNCTION = 2184,
+    SCI_GETDIRECTPOINTER = 2185,
+    SCI_CALLTIPSHOW = 2200,
+    SCI_CALLTIPCANCEL = 2201,
+    SCI_CALLTIPACTIVE = 2202,
+    SCI_SETMARGINTYPEN = 2240,
+    SCI_GETMARGINTYPEN = 2241,
+    SCI_SETMARGINWIDTHN = 2242,
+    SCI_GETMARGINWIDTHN = 2243,
+    SCI_SETMARGINSENSITIVEN = 2246,
+    SCI_GETMARGINSENSITIVEN = 2247,
+    SCI_WORDSTARTPOSITION = 2266,
+    SCI_WORDENDPOSITION = 2267,
+    SCI_SETWRAPMODE = 2268,
+    SCI_GETWRAPMODE = 2269,
+    SCI_TEXTWIDTH = 2276,
+    SCI_LINELENGTH = 2350,
+    SCI_GRABFOCUS = 2400,
+    SCI_SETLEXER = 4001,
+    SCI_GETLEXER = 4002,
+    SCI_SETKEYWORDS = 4005,
+};
+
+enum Notification : int {
+    SCN_SAVEPOINTREACHED = 2002,
+    SCN_SAVEPOINTLEFT = 2003,
+    SCN_DOUBLECLICK = 2006,
+    SCN_MARGINCLICK = 2010,
+};
+
+enum Constant : int {
+    SC_CP_UTF8 = 65001,
+    SC_CHARSET_ANSI = 0,
+    SC_CHARSET_DEFAULT = 1,
+    SC_EOL_CRLF = 0,
+    SC_EOL_CR = 1,
+    SC_EOL_LF = 2,
+    SC_MARGIN_SYMBOL = 0,
+    SC_MARGIN_NUMBER = 1,
+    SC_MARK_CIRCLE = 0,
+    SC_MARK_ARROW = 2,
+    SC_WRAP_NONE = 0,
+    SC_WRAP_WORD = 1,
+    STYLE_DEFAULT = 32,
+    STYLE_LINENUMBER = 33,
+    SCLEX_LUA = 15,
+    SCE_LUA_DEFAULT = 0,
+    SCE_LUA_COMMENT = 1,
+    SCE_LUA_COMMENTLINE = 2,
+    SCE_LUA_COMMENTDOC = 3,
+    SCE_LUA_NUMBER = 4,
+    SCE_LUA_WORD = 5,
+    SCE_LUA_STRING = 6,
+    SCE_LUA_CHARACTER = 7,
+    SCE_LUA_LITERALSTRING = 8,
+    SCE_LUA_OPERATOR = 10,
+    SCE_LUA_IDENTIFIER = 11,
+    SCE_LUA_STRINGEOL = 12,
+};
+
+// The records that pass with SCI_GETTEXTRANGE and SCI_FORMATRANGE, laid out as the control
+// reads them.
+struct CharacterRange {
+    long cpMin;
+    long cpMax;
+};
+
+struct TextRange {
+    CharacterRange chrg;
+    char* lpstrText;
+};
+
+struct Rectangle {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
+// The devices are the wxDC pointers of the output and the measuring device.
+struct RangeToFormat {
+    void* hdc;
+    void* hdcTarget;
+    Rectangle rc;
+    Rectangle rcPage;
+    CharacterRange chrg;
+};
+
+} // namespace Sci
