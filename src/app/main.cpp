@@ -1,4 +1,4 @@
 // The IDE's entry point: the one application object.
 #include "app/CCorvelApp.h"
 
-wxIMPLEMENT_APP(CCorvelApp);
+wxIMPLEMENT_WXWIN_MAIN

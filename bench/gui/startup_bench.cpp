@@ -1,0 +1,121 @@
+// Start-up of the IDE against a bare wx window on the same libraries, in one run: the time
+// from starting the program to its main window shown and painted, and its memory then (RSS
+// and PSS from /proc). Needs a display: run it under xvfb-run -a.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+struct Sample {
+    double seconds = -1;
+    long rssKb = 0;
+    long pssKb = 0;
+};
+
+static long ReadField(const std::string& smaps, const char* field)
+{
+    std::istringstream in(smaps);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::string(field).size());
+    return 0;
+}
+
+static Sample StartOnce(const std::string& program, const std::filesystem::path& scratch)
+{
+    Sample sample;
+    const std::string probe = (scratch / "shown").string();
+    std::filesystem::remove(probe);
+    std::vector<std::string> env = {"CORVEL_STARTUP_PROBE=" + probe, "XDG_CONFIG_HOME=" + (scratch / "config").string()};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("CORVEL_STARTUP_PROBE=", 0) != 0 && std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
+            env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string arg0 = program;
+    char* argv[] = {arg0.data(), nullptr};
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return sample;
+    while (!std::filesystem::exists(probe)) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20))
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (std::filesystem::exists(probe)) {
+        sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));   // let the idle work settle
+        std::ifstream smaps("/proc/" + std::to_string(child) + "/smaps_rollup");
+        std::stringstream text;
+        text << smaps.rdbuf();
+        sample.rssKb = ReadField(text.str(), "Rss:");
+        sample.pssKb = ReadField(text.str(), "Pss:");
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return sample;
+}
+
+static Sample Median(const std::string& program, const std::filesystem::path& scratch, int runs)
+{
+    std::vector<Sample> samples;
+    for (int i = 0; i < runs; ++i)
+        samples.push_back(StartOnce(program, scratch));
+    auto middle = [&](auto key) {
+        std::vector<double> values;
+        for (const Sample& s : samples)
+            values.push_back(key(s));
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    Sample result;
+    result.seconds = middle([](const Sample& s) { return s.seconds; });
+    result.rssKb = static_cast<long>(middle([](const Sample& s) { return double(s.rssKb); }));
+    result.pssKb = static_cast<long>(middle([](const Sample& s) { return double(s.pssKb); }));
+    return result;
+}
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("DISPLAY") == nullptr) {
+        std::fprintf(stderr, "startup_bench needs a display: run it as  xvfb-run -a %s\n", argv[0]);
+        return 1;
+    }
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("corvel-startup-" + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch / "config");
+    const std::string bin = CORVEL_BIN_DIR;
+    StartOnce(bin + "/corvel", scratch);   // warm the file cache for both
+    StartOnce(bin + "/bare_window", scratch);
+    const Sample ide = Median(bin + "/corvel", scratch, runs);
+    const Sample bare = Median(bin + "/bare_window", scratch, runs);
+    std::filesystem::remove_all(scratch);
+    if (ide.seconds < 0 || bare.seconds < 0) {
+        std::fprintf(stderr, "a window was not shown within 20 s\n");
+        return 1;
+    }
+    std::printf("median of %d starts          shown      RSS        PSS\n", runs);
+    std::printf("corvel                     %6.0f ms  %6.1f MB  %6.1f MB\n", ide.seconds * 1000, ide.rssKb / 1024.0, ide.pssKb / 1024.0);
+    std::printf("bare AUI frame + one STC   %6.0f ms  %6.1f MB  %6.1f MB\n", bare.seconds * 1000, bare.rssKb / 1024.0, bare.pssKb / 1024.0);
+    std::printf("ratio                      %6.2fx    %6.2fx    %6.2fx   (targets: shown <= 500 ms, memory <= 1.2x)\n",
+                ide.seconds / bare.seconds, double(ide.rssKb) / bare.rssKb, double(ide.pssKb) / bare.pssKb);
+    return 0;
+}

@@ -1,0 +1,32 @@
+// The texts the application shell shows, and the Help menu's targets.
+#pragma once
+
+namespace AppTexts {
+inline constexpr const char* kBaseTitle = "Corvel v1.0 Beta";                                        // 128
+inline constexpr const char* kTemplateDescriptor =
+    "Corvel\nLua\nLua\nLua (*.lua)\n.lua\nCorvel.Document\nCorvel Document";                        // 129
+inline constexpr const char* kAppName = "Corvel";                                                    // 57344
+inline constexpr const char* kReady = "Ready";                                                       // 57345
+inline constexpr const char* kCannotLoadEditor = "Can't load Scintilla dll 'SciLexer.dll'";
+inline constexpr const char* kStopDebugger = "This command will stop debugger";
+inline constexpr const char* kVersion = "1.0.0.1";
+}
+
+// Where the Help menu's commands lead: one place, so they are settings rather than code.
+struct HelpTargets {
+    const char* contactAuthor;
+    const char* productHomepage;
+    const char* luaHomepage;
+    const char* manualPdf;            // under the program's directory
+    const char* manualHtml;           // under the program's directory, when there is no PDF
+    const char* packagedManualHtml;   // the system's copy, when neither is beside the program
+};
+
+inline constexpr HelpTargets kHelpTargets = {
+    "mailto:corvel-ide@users.noreply.example.org",
+    "https://corvel-ide.example.org/",
+    "https://www.lua.org/",
+    "/docs/refman-5.0.pdf",
+    "/docs/manual.html",
+    "/usr/share/doc/lua50-doc/manual/manual.html",
+};

@@ -1,0 +1,332 @@
+// Start-up in its order: the editing component (linked in), settings, recent files, the Lua
+// document template, the main frame in mode 0, the command line, the window shown.
+#include "app/CCorvelApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <wx/config.h>
+#include <wx/docview.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/fileconf.h>
+#include <wx/fs_mem.h>
+#include <wx/image.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+#include "EmbeddedResources.h"
+#include "app/AppTexts.h"
+#include "app/CLuaDoc.h"
+#include "app/CMainFrame.h"
+#include "app/CommandIds.h"
+#include "app/DialogHooks.h"
+#include "editor/CLuaEditor.h"
+#include "editor/CLuaView.h"
+#include "platform/ApiError.h"
+#include "project/CProjectFile.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CCorvelApp);
+
+static constexpr int kRecentFiles = 4;
+
+// The framework's document manager with a recent-file list of four entries.
+class CCorvelDocManager : public wxDocManager {
+public:
+    wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(kRecentFiles); }
+};
+
+CCorvelApp::CCorvelApp()
+{
+    SetAppName(AppTexts::kAppName);
+    SetAppDisplayName(AppTexts::kAppName);
+}
+
+CCorvelApp::~CCorvelApp() = default;
+
+bool CCorvelApp::OnInit()
+{
+    std::vector<wxString> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    m_bStarted = InitInstance(args);
+    // A failed start still returns true, so that OnRun can end with status 1 after the report.
+    return true;
+}
+
+int CCorvelApp::OnRun()
+{
+    if (!m_bStarted)
+        return 1;
+    return wxApp::OnRun();
+}
+
+int CCorvelApp::OnExit()
+{
+    ExitInstance();
+    return wxApp::OnExit();
+}
+
+bool CCorvelApp::InitInstance(const std::vector<wxString>& args)
+{
+    // The editing component is linked in, so loading it cannot fail; its message stays in
+    // AppTexts for the day it is loaded again.
+    InstallResources();
+    InstallApiErrorReporter();
+    SelectSettings();
+
+    m_pDocManager = new CCorvelDocManager;
+    m_pDocManager->SetMaxDocsOpen(INT_MAX);
+    m_pDocManager->FileHistoryLoad(*m_pSettings);
+    m_pDocTemplate = CLuaDoc::CreateTemplate(m_pDocManager);
+
+    m_pMainFrame = new CMainFrame;
+    if (!m_pMainFrame->Create(m_pDocManager)) {
+        m_pMainFrame->Destroy();
+        m_pMainFrame = nullptr;
+        return false;
+    }
+    SetTopWindow(m_pMainFrame);
+    m_pMainFrame->Bind(wxEVT_DESTROY, &CCorvelApp::OnMainFrameGone, this);
+    m_pMainFrame->SetMode(0);
+
+    if (!ProcessCommandLine(args)) {
+        m_pMainFrame->Destroy();
+        m_pMainFrame = nullptr;
+        return false;
+    }
+    m_pMainFrame->Show();
+    m_pMainFrame->Raise();
+    ReportStartupProbe();
+    return true;
+}
+
+// The start-up benchmark names a file in CORVEL_STARTUP_PROBE: it is written once the shown
+// window has been painted and the first idle time has come.
+void CCorvelApp::ReportStartupProbe()
+{
+    const char* probe = std::getenv("CORVEL_STARTUP_PROBE");
+    if (probe == nullptr || *probe == '\0')
+        return;
+    const std::string path = probe;
+    m_pMainFrame->Update();
+    CallAfter([path] {
+        if (FILE* file = std::fopen(path.c_str(), "w")) {
+            std::fputs("shown\n", file);
+            std::fclose(file);
+        }
+    });
+}
+
+int CCorvelApp::ExitInstance()
+{
+    if (m_pDocManager != nullptr && m_pSettings != nullptr) {
+        m_pDocManager->FileHistorySave(*m_pSettings);
+        m_pSettings->Flush();
+    }
+    SetApiErrorReporter(nullptr);
+    delete m_pDocManager;
+    m_pDocManager = nullptr;
+    m_pDocTemplate = nullptr;
+    if (wxConfigBase::Get(false) == m_pSettings.get())
+        wxConfigBase::Set(nullptr);
+    m_pSettings.reset();
+    return 0;
+}
+
+CMainFrame* CCorvelApp::StartForTest(const std::vector<wxString>& args)
+{
+    m_bStarted = InitInstance(args);
+    if (!m_bStarted)
+        ExitInstance();
+    return m_bStarted ? m_pMainFrame : nullptr;
+}
+
+bool CCorvelApp::CloseForTest()
+{
+    if (m_pMainFrame != nullptr && !m_pMainFrame->Close())
+        return false;
+    for (int i = 0; i < 100 && m_pMainFrame != nullptr; ++i) {
+        ProcessPendingEvents();
+        DeletePendingObjects();
+    }
+    if (m_pMainFrame != nullptr)
+        return false;
+    ExitInstance();
+    return true;
+}
+
+void CCorvelApp::OnMainFrameGone(wxWindowDestroyEvent& event)
+{
+    if (event.GetEventObject() == m_pMainFrame)
+        m_pMainFrame = nullptr;
+    event.Skip();
+}
+
+void CCorvelApp::InstallResources()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    wxInitAllImageHandlers();
+    wxFileSystem::AddHandler(new wxMemoryFSHandler);
+    for (unsigned i = 0; i < kEmbeddedResourceCount; ++i)
+        wxMemoryFSHandler::AddFile(kEmbeddedResources[i].name, kEmbeddedResources[i].data, kEmbeddedResources[i].size);
+    wxXmlResource::Get()->InitAllHandlers();
+    for (unsigned i = 0; i < kEmbeddedResourceCount; ++i)
+        if (wxString(kEmbeddedResources[i].name).EndsWith(".xrc"))
+            wxXmlResource::Get()->Load(wxString("memory:") + kEmbeddedResources[i].name);
+}
+
+// A report from another thread is queued for the user-interface thread and never waited for:
+// the user-interface thread may be joining the very thread that reports.
+void CCorvelApp::InstallApiErrorReporter()
+{
+    SetApiErrorReporter([](const std::string& text) {
+        auto show = [text] { ShowMessageBox(wxString::FromUTF8(text), wxOK | wxICON_INFORMATION, nullptr, "Error"); };
+        if (wxIsMainThread())
+            show();
+        else if (wxTheApp != nullptr)
+            wxTheApp->CallAfter(show);
+    });
+}
+
+void CCorvelApp::SelectSettings()
+{
+    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    const wxString dir = wxStandardPaths::Get().GetUserConfigDir() + "/" + AppTexts::kAppName;
+    if (!wxDirExists(dir))
+        wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    m_pSettings = std::make_unique<wxFileConfig>(AppTexts::kAppName, wxEmptyString, dir + "/settings.ini",
+                                                 wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    wxConfigBase::Set(m_pSettings.get());
+}
+
+// Nothing: a new document, Lua1. One path: that file. A file that cannot be opened is
+// reported and ends the start.
+bool CCorvelApp::ProcessCommandLine(const std::vector<wxString>& args)
+{
+    if (args.empty())
+        return m_pDocManager->CreateDocument(wxEmptyString, wxDOC_NEW) != nullptr;
+    if (args.size() > 1) {
+        ShowMessageBox("Usage: corvel [FILE]", wxOK | wxICON_ERROR);
+        return false;
+    }
+    const wxString path = wxFileName(args[0]).GetAbsolutePath();
+    if (!wxFileName::FileExists(path) || !wxFileName::IsFileReadable(path)) {
+        ShowMessageBox(wxString::Format("Cannot open file %s.\n%s", path,
+                                        wxFileName::Exists(path) ? "The file cannot be read." : "The file does not exist."),
+                       wxOK | wxICON_EXCLAMATION);
+        return false;
+    }
+    return m_pDocManager->CreateDocument(path, wxDOC_SILENT) != nullptr;
+}
+
+void CCorvelApp::OnAppAbout()
+{
+    wxDialog dialog;
+    if (!wxXmlResource::Get()->LoadDialog(&dialog, m_pMainFrame, "IDD_ABOUTBOX"))
+        return;
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap("memory:icon_128.png", wxBITMAP_TYPE_PNG));
+    dialog.SetIcon(icon);
+    dialog.CentreOnParent();
+    ShowModalDialog(dialog);
+}
+
+std::vector<CLuaDoc*> CCorvelApp::GetLuaDocuments() const
+{
+    std::vector<CLuaDoc*> documents;
+    if (m_pDocManager == nullptr)
+        return documents;
+    for (wxDocument* doc : m_pDocManager->GetDocumentsVector())
+        if (CLuaDoc* lua = dynamic_cast<CLuaDoc*>(doc); lua != nullptr && doc->GetDocumentTemplate() == m_pDocTemplate)
+            documents.push_back(lua);
+    return documents;
+}
+
+CLuaView* CCorvelApp::FindFileView(CProjectFile* entry)
+{
+    if (entry == nullptr)
+        return nullptr;
+    for (CLuaDoc* doc : GetLuaDocuments())
+        if (doc->GetProjectFile() == entry)
+            return dynamic_cast<CLuaView*>(doc->GetFirstView());
+    return nullptr;
+}
+
+CLuaView* CCorvelApp::OpenFileView(CProjectFile* entry)
+{
+    if (entry == nullptr || m_pDocTemplate == nullptr)
+        return nullptr;
+    const wxString path = wxString::FromUTF8(entry->GetPath());
+    wxDocument* doc = m_pDocManager->CreateDocument(path, wxDOC_SILENT);
+    return doc != nullptr ? dynamic_cast<CLuaView*>(doc->GetFirstView()) : nullptr;
+}
+
+CLuaView* CCorvelApp::ShowFileLine(CProjectFile* entry, int line)
+{
+    CLuaView* view = FindFileView(entry);
+    if (view == nullptr)
+        view = OpenFileView(entry);
+    if (view == nullptr)
+        return nullptr;
+    view->Activate();
+    if (line >= 0)
+        view->GetEditor().SetCurrentLine(line);
+    return view;
+}
+
+void CCorvelApp::SaveModifiedFiles()
+{
+    for (CLuaDoc* doc : GetLuaDocuments()) {
+        if (!doc->HasProjectFile() || !doc->IsModified())
+            continue;
+        doc->DoFileSave();
+        CLuaView* view = dynamic_cast<CLuaView*>(doc->GetFirstView());
+        CProjectFile* entry = doc->GetProjectFile();
+        if (view != nullptr && entry != nullptr)
+            view->GetEditor().StoreBreakpoints(*entry);
+    }
+}
+
+wxString CCorvelApp::GetModuleDir()
+{
+    char path[4096];
+    const ssize_t size = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (size <= 0)
+        return wxGetCwd();
+    path[size] = '\0';
+    return wxFileName(wxString::FromUTF8(path)).GetPath();
+}
+
+void CCorvelApp::OpenHelpTarget(int command)
+{
+    switch (command) {
+    case ID_HELP_CONTACT:
+        wxLaunchDefaultBrowser(kHelpTargets.contactAuthor);
+        break;
+    case ID_HELP_HOMEPAGE:
+        wxLaunchDefaultBrowser(kHelpTargets.productHomepage);
+        break;
+    case ID_HELP_LUA_HOMEPAGE:
+        wxLaunchDefaultBrowser(kHelpTargets.luaHomepage);
+        break;
+    case ID_HELP_LUA_PDF: {
+        const wxString pdf = GetModuleDir() + kHelpTargets.manualPdf;
+        const wxString html = GetModuleDir() + kHelpTargets.manualHtml;
+        if (wxFileExists(pdf))
+            wxLaunchDefaultApplication(pdf);
+        else if (wxFileExists(html))
+            wxLaunchDefaultBrowser(wxFileName::FileNameToURL(html));
+        else
+            wxLaunchDefaultBrowser(wxFileName::FileNameToURL(wxString(kHelpTargets.packagedManualHtml)));
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,71 @@
+// The application object: start-up and shut-down, the Lua document template, the per-user
+// settings and recent files, and the services the frame, panes and views share (finding,
+// opening and showing the editor of a project file, saving the project's modified files).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/string.h>
+
+class CLuaView;
+class CMainFrame;
+class CProjectFile;
+class wxDocManager;
+class wxDocTemplate;
+class wxFileConfig;
+
+class CCorvelApp : public wxApp {
+public:
+    CCorvelApp();
+    ~CCorvelApp() override;
+
+    bool OnInit() override;
+    int OnRun() override;
+    int OnExit() override;
+
+    // Start-up with an explicit command line (its arguments after the program name). False
+    // ends the program (the error exit code is then 1).
+    bool InitInstance(const std::vector<wxString>& args);
+    int ExitInstance();
+    // For window tests: the whole start-up on `args`, then the main frame; null on failure.
+    CMainFrame* StartForTest(const std::vector<wxString>& args = {});
+    // For window tests: closes the main window as the user would (with its questions) and
+    // serves events until it is gone; false when the close was cancelled.
+    bool CloseForTest();
+
+    void OnAppAbout();
+    CLuaView* FindFileView(CProjectFile* entry);
+    CLuaView* OpenFileView(CProjectFile* entry);
+    CLuaView* ShowFileLine(CProjectFile* entry, int line);
+    void SaveModifiedFiles();
+    // The directory of the running program, without a trailing separator.
+    static wxString GetModuleDir();
+    // Opens a Help target (a URL, or a file under the program's directory) with the desktop.
+    void OpenHelpTarget(int command);
+
+    CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+    wxDocManager* GetDocManager() const { return m_pDocManager; }
+    wxFileConfig* GetSettings() const { return m_pSettings.get(); }
+    // The documents of the Lua template, in the template's order.
+    std::vector<class CLuaDoc*> GetLuaDocuments() const;
+
+    wxDocTemplate* m_pDocTemplate = nullptr;
+
+private:
+    void InstallResources();
+    void InstallApiErrorReporter();
+    void SelectSettings();
+    void ReportStartupProbe();
+    bool ProcessCommandLine(const std::vector<wxString>& args);
+    void OnMainFrameGone(wxWindowDestroyEvent& event);
+
+    wxDocManager* m_pDocManager = nullptr;
+    std::unique_ptr<wxFileConfig> m_pSettings;
+    CMainFrame* m_pMainFrame = nullptr;
+    bool m_bStarted = false;
+};
+
+wxDECLARE_APP(CCorvelApp);

@@ -1,0 +1,60 @@
+// Menu bar rebuilding. The popups are shared by both bars and owned here, so a bar never
+// holds one twice and deleting a bar never deletes them.
+#include "app/CMDIClientWnd.h"
+
+#include <wx/menu.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/CommandIds.h"
+
+CMDIClientWnd::CMDIClientWnd()
+{
+    m_menuBuild = wxXmlResource::Get()->LoadMenu("IDR_MENU_BUILD");
+    m_menuDebug = wxXmlResource::Get()->LoadMenu("IDR_MENU_DEBUG");
+    m_menuProject = wxXmlResource::Get()->LoadMenu("IDR_MENU_PROJECT");
+}
+
+CMDIClientWnd::~CMDIClientWnd()
+{
+    delete m_menuBuild;
+    delete m_menuDebug;
+    delete m_menuProject;
+}
+
+bool CMDIClientWnd::IsOwnPopup(const wxMenu* menu) const
+{
+    return menu == m_menuBuild || menu == m_menuDebug || menu == m_menuProject;
+}
+
+void CMDIClientWnd::DetachPopups(wxMenuBar* bar)
+{
+    if (bar == nullptr)
+        return;
+    for (size_t pos = 0; pos < bar->GetMenuCount();) {
+        if (IsOwnPopup(bar->GetMenu(pos)))
+            bar->Remove(pos);
+        else
+            ++pos;
+    }
+}
+
+void CMDIClientWnd::UpdateMenuBar(wxMenuBar* bar, int mode)
+{
+    if (bar == nullptr)
+        return;
+    for (size_t pos = 0; pos < bar->GetMenuCount();) {
+        const wxString text = bar->GetMenuLabel(pos);
+        if (text == "&Build" || text == "&Debug" || text == "&Project")
+            bar->Remove(pos);
+        else
+            ++pos;
+    }
+    size_t pos = bar->GetMenuCount() > 1 && bar->GetMenuLabel(1) == "&Edit" ? 3 : 2;
+    pos = std::min(pos, bar->GetMenuCount());
+    if (mode != 0 && m_menuProject != nullptr)
+        bar->Insert(pos++, m_menuProject, "&Project");
+    if (mode == 1 && m_menuBuild != nullptr)
+        bar->Insert(pos, m_menuBuild, "&Build");
+    else if ((mode == 2 || mode == 3) && m_menuDebug != nullptr)
+        bar->Insert(pos, m_menuDebug, "&Debug");
+}

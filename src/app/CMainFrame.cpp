@@ -1,0 +1,880 @@
+// The main frame: creation, modes, menu bars and titles, the command table with its enable
+// rules, and the seams of the core (project, debugger, notifications) for this window.
+#include "app/CMainFrame.h"
+
+#include <algorithm>
+
+#include <wx/accel.h>
+#include <wx/aui/framemanager.h>
+#include <wx/config.h>
+#include <wx/docview.h>
+#include <wx/filedlg.h>
+#include <wx/filehistory.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/AppTexts.h"
+#include "app/CCallStackBar.h"
+#include "app/CCorvelApp.h"
+#include "app/CLuaDoc.h"
+#include "app/COutputBar.h"
+#include "app/CVariablesBar.h"
+#include "app/CWatchesBar.h"
+#include "app/CommandIds.h"
+#include "app/DialogHooks.h"
+#include "app/KeyTables.h"
+#include "debugger/DebugMessages.h"
+#include "editor/CLuaEditor.h"
+#include "editor/CLuaView.h"
+#include "editor/CNewProjectDlg.h"
+#include "editor/CProjectSettingsDlg.h"
+#include "editor/CTreeViewFiles.h"
+#include "editor/CWorkspaceBar.h"
+#include "project/CProjectFile.h"
+
+enum { OUTPUT_TAB_BUILD = 0, OUTPUT_TAB_DEBUG = 1 };
+static const char* const kLayoutKey = "/Build/Layout";
+static const char* const kProjectFilter = "Project files (*.lpr)|*.lpr|All files (*.*)|*.*";
+static const char* const kLuaFilter = "Lua files (*.lua)|*.lua|All files (*.*)|*.*";
+
+wxBEGIN_EVENT_TABLE(CMainFrame, CCJMDIFrameWnd)
+    EVT_IDLE(CMainFrame::OnIdle)
+wxEND_EVENT_TABLE()
+
+CMainFrame::CMainFrame() : m_carrier(*this), m_project(*this) {}
+
+CMainFrame::~CMainFrame()
+{
+    *m_pAlive = false;
+    m_wndMDIClient.DetachPopups(GetMenuBar());
+}
+
+bool CMainFrame::Create(wxDocManager* manager)
+{
+    if (!CCJMDIFrameWnd::Create(manager, AppTexts::kBaseTitle, wxSize(1000, 720)))
+        return false;
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap("memory:icon_128.png", wxBITMAP_TYPE_PNG));
+    SetIcon(icon);
+    if (!CreateBars())
+        return false;
+    EnableDocking(CBRS_ALIGN_ANY);
+    CreatePanes();
+    RestoreLayout();
+
+    m_debugger.Attach(&m_project, this, &m_carrier);
+    std::weak_ptr<bool> alive = m_pAlive;
+    m_carrier.SetWakeUp([this, alive] {
+        if (wxTheApp != nullptr)
+            wxTheApp->CallAfter([this, alive] {
+                if (auto flag = alive.lock(); flag && *flag)
+                    ServeCarrier();
+            });
+    });
+
+    // After the base class's own close handler, so that ours runs first.
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
+    m_mgr.Bind(wxEVT_AUI_PANE_CLOSE, &CMainFrame::OnPaneClose, this);
+    return true;
+}
+
+// ---- creation -------------------------------------------------------------------------------
+
+static void ApplyPrompts(wxMenu* menu)
+{
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSubMenu()) {
+            ApplyPrompts(item->GetSubMenu());
+        } else if (const CommandInfo* command = FindCommandByWxId(item->GetId())) {
+            item->SetHelp(wxString(command->prompt).BeforeFirst('\n'));
+        }
+    }
+}
+
+bool CMainFrame::CreateBars()
+{
+    m_wndToolBar = wxXmlResource::Get()->LoadToolBar(this, "IDR_MAINFRAME");
+    if (m_wndToolBar == nullptr)
+        return false;
+    m_wndToolBar->SetId(WxIdOf(ID_VIEW_TOOLBAR));
+    for (size_t i = 0; i < m_wndToolBar->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = m_wndToolBar->GetToolByPos(static_cast<int>(i));
+        if (const CommandInfo* command = tool != nullptr ? FindCommandByWxId(tool->GetId()) : nullptr) {
+            const wxString prompt = command->prompt;
+            m_wndToolBar->SetToolShortHelp(tool->GetId(), prompt.AfterFirst('\n'));
+            m_wndToolBar->SetToolLongHelp(tool->GetId(), prompt.BeforeFirst('\n'));
+        }
+    }
+    SetToolBar(m_wndToolBar);
+
+    m_wndStatusBar = CreateStatusBar(4, wxSTB_DEFAULT_STYLE, WxIdOf(ID_VIEW_STATUS_BAR));
+    if (m_wndStatusBar == nullptr)
+        return false;
+    const int widths[] = {-1, 48, 48, 48};
+    m_wndStatusBar->SetStatusWidths(4, widths);
+    SetStatusText(AppTexts::kReady, 0);
+
+    ApplyPrompts(m_wndMDIClient.m_menuBuild);
+    ApplyPrompts(m_wndMDIClient.m_menuDebug);
+    ApplyPrompts(m_wndMDIClient.m_menuProject);
+    ShowMenuBar(false);
+    return true;
+}
+
+void CMainFrame::CreatePanes()
+{
+    SetInitialSize(125, 125, 225, 225);
+    std::vector<CCJControlBar*> made;
+    bool failed = false;
+    auto create = [&](auto* bar, int number, const char* caption, wxSize size, int side) {
+        using Bar = std::remove_pointer_t<decltype(bar)>;
+        if (failed || !bar->Create(this, WxIdOf(number), caption, size, side)) {
+            failed = true;
+            bar->Destroy();
+            return static_cast<Bar*>(nullptr);
+        }
+        made.push_back(bar);
+        return bar;
+    };
+    m_wndWorkspace = create(new CWorkspaceBar, ID_VIEW_WORKSPACE, "Workspace", wxSize(200, 100), CBRS_ALIGN_LEFT);
+    m_wndOutput = create(new COutputBar, ID_VIEW_OUTPUT, "Output", wxSize(300, 100), CBRS_ALIGN_BOTTOM);
+    m_wndCallStack = create(new CCallStackBar, ID_VIEW_CALLSTACK, "Call Stack", wxSize(300, 100), CBRS_ALIGN_RIGHT);
+    m_wndLocals = create(new CVariablesBar, ID_VIEW_LOCALS, "Local Variables", wxSize(200, 100), CBRS_ALIGN_BOTTOM);
+    m_wndWatches = create(new CWatchesBar, ID_VIEW_WATCHES, "Local Variables", wxSize(200, 100), CBRS_ALIGN_BOTTOM);
+    if (failed)
+        return;   // a pane that failed stops the step: none is docked
+    EnableDockingSizeBar(CBRS_ALIGN_ANY);
+    for (CCJControlBar* bar : made) {
+        bar->EnableDockingOnSizeBar(CBRS_ALIGN_ANY);
+        DockSizeBar(bar);
+    }
+    UpdateLayout();
+}
+
+void CMainFrame::RestoreLayout()
+{
+    wxString state;
+    if (wxConfigBase* config = wxConfigBase::Get(false); config != nullptr && config->Read(kLayoutKey, &state))
+        LoadBarState(state);
+    m_mgr.Update();
+}
+
+void CMainFrame::SaveLayout()
+{
+    if (wxConfigBase* config = wxConfigBase::Get(false)) {
+        config->Write(kLayoutKey, SaveBarState());
+        config->Flush();
+    }
+}
+
+// ---- modes, menus, keys and title ------------------------------------------------------------
+
+void CMainFrame::SetMode(int mode)
+{
+    m_nMode = mode;
+    InstallKeyTable();
+    if (mode != UIMODE_BREAK && m_wndCallStack != nullptr)
+        m_wndCallStack->Clear();
+    m_wndMDIClient.UpdateMenuBar(GetMenuBar(), m_nMode);
+    OnUpdateFrameTitle(true);
+}
+
+void CMainFrame::InstallKeyTable()
+{
+    wxAcceleratorTable table = MakeAcceleratorTable(KeyTableOfMode(m_nMode));
+    SetAcceleratorTable(table);
+}
+
+bool CMainFrame::HasDocumentWindow() const
+{
+    return GetNotebook() != nullptr && GetNotebook()->GetPageCount() > 0;
+}
+
+void CMainFrame::ShowMenuBar(bool documentBar)
+{
+    wxMenuBar* old = GetMenuBar();
+    wxMenuBar* bar = wxXmlResource::Get()->LoadMenuBar(documentBar ? "IDR_LUATYPE" : "IDR_MAINFRAME");
+    if (bar == nullptr)
+        return;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        ApplyPrompts(bar->GetMenu(i));
+    m_wndMDIClient.DetachPopups(old);
+    m_wndMDIClient.UpdateMenuBar(bar, m_nMode);
+    SetMenuBar(bar);
+    delete old;
+    m_bDocumentMenu = documentBar;
+    m_bHaveMenuBar = true;
+    m_arrRecentShown.clear();
+    RefreshRecentFiles();
+}
+
+void CMainFrame::UpdateMenuBarForDocuments()
+{
+    const bool documentBar = HasDocumentWindow();
+    if (!m_bHaveMenuBar || documentBar != m_bDocumentMenu)
+        ShowMenuBar(documentBar);
+}
+
+// The recent files replace the "Recent File" placeholder in the File menu, numbered from 1.
+void CMainFrame::RefreshRecentFiles()
+{
+    wxMenuBar* bar = GetMenuBar();
+    wxFileHistory* history = GetDocumentManager() != nullptr ? GetDocumentManager()->GetFileHistory() : nullptr;
+    if (bar == nullptr || bar->GetMenuCount() == 0 || history == nullptr)
+        return;
+    std::vector<wxString> files;
+    for (size_t i = 0; i < history->GetCount(); ++i)
+        files.push_back(history->GetHistoryFile(i));
+    if (!m_arrRecentShown.empty() && files == m_arrRecentShown)
+        return;
+    wxMenu* file = bar->GetMenu(0);
+    int position = -1;
+    for (size_t i = 0; i < file->GetMenuItemCount();) {
+        const int id = file->FindItemByPosition(i)->GetId();
+        if (id >= wxID_FILE1 && id <= wxID_FILE9) {
+            if (position < 0)
+                position = static_cast<int>(i);
+            file->Destroy(id);
+        } else {
+            ++i;
+        }
+    }
+    if (position < 0)
+        return;
+    if (files.empty())
+        file->Insert(position, wxID_FILE1, "Recent File", FindCommandByNumber(ID_FILE_MRU_FILE1)->prompt);
+    for (size_t i = 0; i < files.size(); ++i) {
+        wxString label = wxString::Format("&%zu %s", i + 1, files[i]);
+        label.Replace("&", "&&", true);
+        label[0] = '&';
+        file->Insert(position + static_cast<int>(i), wxID_FILE1 + static_cast<int>(i), label, "Open this document");
+    }
+    m_arrRecentShown = files.empty() ? std::vector<wxString>{wxString()} : files;
+}
+
+void CMainFrame::OnUpdateFrameTitle(bool addToTitle)
+{
+    CLuaView* view = addToTitle ? GetActiveLuaView() : nullptr;
+    if (view != nullptr && view->GetDocument() != nullptr) {
+        const wxString name = view->GetDocument()->GetUserReadableName();
+        UpdateTitle(&name);
+    } else {
+        UpdateTitle(nullptr);
+    }
+}
+
+void CMainFrame::UpdateTitle(const wxString* documentName)
+{
+    static constexpr size_t kTitleLimit = 516 - 1;
+    wxString title;
+    if (m_nMode != UIMODE_NOPROJECT)
+        title << wxString::FromUTF8(m_project.GetProjectName()) << " - ";
+    title << AppTexts::kBaseTitle;
+    if (m_nMode == UIMODE_RUN)
+        title << " [run] ";
+    else if (m_nMode == UIMODE_BREAK)
+        title << " [break] ";
+    if (documentName != nullptr)
+        title << " - [" << *documentName << "]";
+    if (title.length() > kTitleLimit)
+        title.Truncate(kTitleLimit);
+    if (title != m_strTitle) {
+        m_strTitle = title;
+        SetTitle(title);
+    }
+}
+
+void CMainFrame::OnIdle(wxIdleEvent& event)
+{
+    UpdateMenuBarForDocuments();
+    RefreshRecentFiles();
+    OnUpdateFrameTitle(true);
+    UpdateIndicators();
+    event.Skip();
+}
+
+void CMainFrame::UpdateIndicators()
+{
+    if (m_wndStatusBar == nullptr || !m_wndStatusBar->IsShown())
+        return;
+    static const struct { wxKeyCode key; const char* text; } indicators[] = {
+        {WXK_CAPITAL, "CAP"}, {WXK_NUMLOCK, "NUM"}, {WXK_SCROLL, "SCRL"}};
+    for (int i = 0; i < 3; ++i) {
+        const wxString text = wxGetKeyState(indicators[i].key) ? indicators[i].text : "";
+        if (m_wndStatusBar->GetStatusText(i + 1) != text)
+            m_wndStatusBar->SetStatusText(text, i + 1);
+    }
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+bool CMainFrame::ProjectHasFiles() const
+{
+    return !m_project.GetFiles().empty();
+}
+
+static bool IsViewCommand(int number)
+{
+    switch (number) {
+    case ID_EDIT_UNDO: case ID_EDIT_REDO: case ID_EDIT_CUT: case ID_EDIT_COPY: case ID_EDIT_PASTE:
+    case ID_EDIT_CLEAR: case ID_EDIT_SELECT_ALL: case ID_TOGGLE_BREAKPOINT: case ID_FILE_PRINT:
+    case ID_FILE_PRINT_PREVIEW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CMainFrame::IsCommandEnabled(int number)
+{
+    const bool documentActive = GetDocumentManager() != nullptr && GetDocumentManager()->GetCurrentDocument() != nullptr;
+    if (IsViewCommand(number)) {
+        CLuaView* view = GetActiveLuaView();
+        return view != nullptr && view->IsCommandEnabled(WxIdOf(number));
+    }
+    switch (number) {
+    case ID_FILE_CLOSE: case ID_FILE_SAVE: case ID_FILE_SAVE_AS:
+        return documentActive;
+    case ID_FILE_SAVE_PROJECT: case ID_FILE_SAVE_PROJECT_AS: case ID_FILE_CLOSE_PROJECT:
+        return m_nMode != UIMODE_NOPROJECT;
+    case ID_FILE_MRU_FILE1:
+        return GetDocumentManager() != nullptr && GetDocumentManager()->GetFileHistory() != nullptr &&
+               GetDocumentManager()->GetFileHistory()->GetCount() > 0;
+    case ID_WINDOW_CASCADE: case ID_WINDOW_TILE: case ID_WINDOW_ARRANGE:
+        return HasDocumentWindow();
+    case ID_NEXT_PANE: case ID_PREV_PANE: case ID_BUILD_STEP_INTO: case ID_BUILD_RUN_TO_CURSOR:
+        return false;
+    case ID_BUILD_COMPILE: {
+        CLuaView* view = GetActiveLuaView();
+        return view != nullptr && view->GetLuaDocument() != nullptr && view->GetLuaDocument()->HasProjectFile();
+    }
+    case ID_BUILD_BUILD: case ID_BUILD_REBUILD_ALL: case ID_BUILD_CLEAN: case ID_BUILD_EXECUTE:
+        return ProjectHasFiles();
+    case ID_BUILD_GO:
+        // A second run never starts over one whose worker still exists.
+        return ProjectHasFiles() && !m_debugger.IsRunActive();
+    case ID_DEBUG_GO: case ID_DEBUG_STEP_INTO: case ID_DEBUG_STEP_OVER: case ID_DEBUG_STEP_OUT:
+    case ID_DEBUG_RUN_TO_CURSOR:
+        return m_nMode == UIMODE_BREAK;
+    case ID_DEBUG_BREAK:
+        return m_nMode == UIMODE_RUN;
+    default:
+        return true;
+    }
+}
+
+bool CMainFrame::IsCommandChecked(int number, bool& checkable)
+{
+    checkable = true;
+    switch (number) {
+    case ID_VIEW_TOOLBAR: return m_wndToolBar != nullptr && m_wndToolBar->IsShown();
+    case ID_VIEW_STATUS_BAR: return m_wndStatusBar != nullptr && m_wndStatusBar->IsShown();
+    case ID_VIEW_WORKSPACE: case ID_VIEW_OUTPUT: case ID_VIEW_CALLSTACK: case ID_VIEW_LOCALS: case ID_VIEW_WATCHES:
+        return IsBarVisible(WxIdOf(number));
+    default:
+        checkable = false;
+        return false;
+    }
+}
+
+bool CMainFrame::UpdateCommandUI(wxUpdateUIEvent& event)
+{
+    const int id = event.GetId();
+    if (id > wxID_FILE1 && id <= wxID_FILE9) {
+        const wxFileHistory* history = GetDocumentManager()->GetFileHistory();
+        event.Enable(history != nullptr && static_cast<size_t>(id - wxID_FILE1) < history->GetCount());
+        return true;
+    }
+    const CommandInfo* command = FindCommandByWxId(id);
+    if (command == nullptr)
+        return false;
+    event.Enable(IsCommandEnabled(command->number));
+    bool checkable = false;
+    const bool checked = IsCommandChecked(command->number, checkable);
+    if (checkable)
+        event.Check(checked);
+    return true;
+}
+
+// Every command passes its enable rule first, whether it came from a menu, the tool bar or a
+// key: a disabled command does nothing. The rest of the routing is the framework's (the active
+// document window and its view, then the document manager, then this frame).
+bool CMainFrame::ProcessEvent(wxEvent& event)
+{
+    if (event.GetEventType() == wxEVT_UPDATE_UI) {
+        if (UpdateCommandUI(static_cast<wxUpdateUIEvent&>(event)))
+            return true;
+    } else if (event.GetEventType() == wxEVT_MENU) {
+        const CommandInfo* command = FindCommandByWxId(event.GetId());
+        if (command != nullptr && !IsCommandEnabled(command->number))
+            return true;
+    }
+    return CCJMDIFrameWnd::ProcessEvent(event);
+}
+
+void CMainFrame::RunCommand(int number)
+{
+    wxCommandEvent event(wxEVT_MENU, WxIdOf(number));
+    event.SetEventObject(this);
+    ProcessEvent(event);
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event)
+{
+    const CommandInfo* command = FindCommandByWxId(event.GetId());
+    if (command == nullptr) {
+        event.Skip();
+        return;
+    }
+    switch (command->number) {
+    case ID_FILE_NEW_PROJECT: OnNewProject(); break;
+    case ID_FILE_OPEN_PROJECT: OnOpenProject(); break;
+    case ID_FILE_SAVE_PROJECT: m_project.SaveProject(); break;
+    case ID_FILE_SAVE_PROJECT_AS: m_project.SaveProjectAs(); break;
+    case ID_FILE_CLOSE_PROJECT: OnCloseProject(); break;
+    case ID_APP_EXIT: Close(); break;
+    case ID_APP_ABOUT: wxGetApp().OnAppAbout(); break;
+    case ID_PROJECT_ADD_FILES: m_project.AddFiles(); break;
+    case ID_PROJECT_SETTINGS: m_project.EditSettings(); break;
+    case ID_BUILD_COMPILE: OnCompile(); break;
+    case ID_BUILD_BUILD: OnBuild(); break;
+    case ID_BUILD_REBUILD_ALL: OnRebuildAll(); break;
+    case ID_BUILD_CLEAN: m_project.Clean(); break;
+    case ID_BUILD_GO: OnGo(); break;
+    case ID_BUILD_EXECUTE: OnExecute(); break;
+    case ID_DEBUG_GO: m_debugger.Resume(); break;
+    case ID_DEBUG_RESTART: OnRestart(); break;
+    case ID_DEBUG_STOP: m_debugger.StopDebugging(); break;
+    case ID_DEBUG_BREAK: m_debugger.BreakExecution(); break;
+    case ID_DEBUG_STEP_INTO: m_debugger.StepInto(); break;
+    case ID_DEBUG_STEP_OVER: m_debugger.StepOver(); break;
+    case ID_DEBUG_STEP_OUT: m_debugger.StepOut(); break;
+    case ID_DEBUG_RUN_TO_CURSOR: m_debugger.RunToCursor(); break;
+    case ID_VIEW_TOOLBAR: case ID_VIEW_STATUS_BAR: case ID_VIEW_WORKSPACE: case ID_VIEW_OUTPUT:
+    case ID_VIEW_CALLSTACK: case ID_VIEW_LOCALS: case ID_VIEW_WATCHES:
+        TogglePane(command->number);
+        break;
+    case ID_WINDOW_CASCADE: case ID_WINDOW_TILE: case ID_WINDOW_ARRANGE:
+        OnArrangeWindows(command->number);
+        break;
+    case ID_HELP_CONTACT: case ID_HELP_LUA_PDF: case ID_HELP_HOMEPAGE: case ID_HELP_LUA_HOMEPAGE:
+        wxGetApp().OpenHelpTarget(command->number);
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+void CMainFrame::OnNewProject()
+{
+    if (!m_project.NewProject())
+        return;
+    SetMode(UIMODE_PROJECT);
+    if (m_wndWorkspace != nullptr)
+        m_wndWorkspace->EnableTree(true);
+    OnUpdateFrameTitle(true);
+}
+
+void CMainFrame::OnOpenProject()
+{
+    if (!m_project.OpenProject())
+        return;
+    SetMode(UIMODE_PROJECT);
+    if (m_wndWorkspace != nullptr)
+        m_wndWorkspace->EnableTree(true);
+    OnUpdateFrameTitle(true);
+}
+
+void CMainFrame::OnCloseProject()
+{
+    if (!m_project.CloseProject())
+        return;
+    SetMode(UIMODE_NOPROJECT);
+    if (m_wndWorkspace != nullptr)
+        m_wndWorkspace->EnableTree(false);
+    OnUpdateFrameTitle(true);
+}
+
+void CMainFrame::OnCompile()
+{
+    CLuaView* view = GetActiveLuaView();
+    CLuaDoc* doc = view != nullptr ? view->GetLuaDocument() : nullptr;
+    if (doc == nullptr)
+        return;
+    if (doc->IsModified())
+        doc->DoFileSave();
+    if (CProjectFile* entry = doc->GetProjectFile())
+        m_project.CompileFile(*entry);
+}
+
+void CMainFrame::OnBuild()
+{
+    wxGetApp().SaveModifiedFiles();
+    m_project.BuildProject();
+}
+
+void CMainFrame::OnRebuildAll()
+{
+    m_project.Clean();
+    OnBuild();
+}
+
+void CMainFrame::OnGo()
+{
+    if (m_debugger.IsRunActive())
+        return;
+    wxGetApp().SaveModifiedFiles();
+    if (!m_project.BuildProject())
+        return;
+    if (m_debugger.PrepareRun())
+        m_debugger.StartWorker();
+}
+
+void CMainFrame::OnExecute()
+{
+    wxGetApp().SaveModifiedFiles();
+    if (m_project.BuildProject())
+        m_debugger.ExecuteProgram();
+}
+
+void CMainFrame::OnRestart()
+{
+    m_debugger.StopDebuggingAndWait();
+    if (ProjectHasFiles())
+        OnGo();
+}
+
+// Documents are tabs: Tile puts every document side by side, Cascade gathers them into one tab
+// group again, and Arrange Icons (there are no minimised windows) does the same as Cascade.
+void CMainFrame::OnArrangeWindows(int number)
+{
+    wxAuiNotebook* notebook = GetNotebook();
+    if (notebook == nullptr || notebook->GetPageCount() == 0)
+        return;
+    if (number == ID_WINDOW_TILE) {
+        const int selection = notebook->GetSelection();
+        for (size_t i = 1; i < notebook->GetPageCount(); ++i)
+            notebook->Split(i, wxRIGHT);
+        if (selection >= 0)
+            notebook->SetSelection(static_cast<size_t>(selection));
+        return;
+    }
+    // Taking every page out and putting it back leaves one tab control in the old order.
+    std::vector<std::pair<wxWindow*, wxString>> pages;
+    wxWindow* selected = notebook->GetCurrentPage();
+    while (notebook->GetPageCount() > 0) {
+        pages.emplace_back(notebook->GetPage(0), notebook->GetPageText(0));
+        notebook->RemovePage(0);
+    }
+    for (const auto& [page, text] : pages)
+        notebook->AddPage(page, text, page == selected);
+}
+
+void CMainFrame::TogglePane(int number)
+{
+    if (number == ID_VIEW_TOOLBAR || number == ID_VIEW_STATUS_BAR) {
+        wxWindow* bar = number == ID_VIEW_TOOLBAR ? static_cast<wxWindow*>(m_wndToolBar) : m_wndStatusBar;
+        if (bar != nullptr) {
+            bar->Show(!bar->IsShown());
+            SendSizeEvent();
+            m_mgr.Update();
+        }
+        return;
+    }
+    ShowControlBar(WxIdOf(number), !IsBarVisible(WxIdOf(number)));
+}
+
+void CMainFrame::OnPaneClose(wxAuiManagerEvent& event)
+{
+    // The pane's close button hides it, as View does; the check mark follows.
+    event.Skip();
+}
+
+// Stops the run (after asking), saves the layout, offers to save the project, then lets the
+// framework close the documents and the window.
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    if (m_nMode == UIMODE_RUN || m_nMode == UIMODE_BREAK) {
+        if (ShowMessageBox(AppTexts::kStopDebugger, wxOK | wxCANCEL | wxICON_QUESTION, this) != wxOK &&
+            event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        m_debugger.StopDebuggingAndWait();
+    }
+    SaveLayout();
+    if (m_nMode != UIMODE_NOPROJECT)
+        m_project.PromptSave();
+    event.Skip();
+}
+
+// ---- shared views ---------------------------------------------------------------------------
+
+void CMainFrame::ShowSourceLine(const char* path, int line)
+{
+    if (path == nullptr)
+        return;
+    if (CProjectFile* entry = m_project.FindFile(path))
+        wxGetApp().ShowFileLine(entry, line);
+}
+
+int CMainFrame::GetHoverValue(const char* expression, wxString& value)
+{
+    char text[1000] = {};
+    const int result = m_debugger.GetHoverText(expression, text, sizeof text);
+    text[sizeof text - 1] = '\0';
+    value = wxString::FromUTF8(text);
+    if (value.empty() && text[0] != '\0')
+        value = wxString(text, wxConvISO8859_1);
+    return result;
+}
+
+CLuaView* GetActiveLuaView()
+{
+    CMainFrame* frame = wxGetApp().GetMainFrame();
+    if (frame == nullptr || frame->GetDocumentManager() == nullptr)
+        return nullptr;
+    wxAuiMDIChildFrame* child = frame->GetActiveChild();
+    if (child == nullptr)
+        return nullptr;
+    auto* docChild = dynamic_cast<wxDocChildFrameAnyBase*>(child);
+    return docChild != nullptr ? dynamic_cast<CLuaView*>(docChild->GetView()) : nullptr;
+}
+
+// ---- IProjectUI -----------------------------------------------------------------------------
+
+void CMainFrame::ShowMessage(const std::string& text)
+{
+    ShowMessageBox(wxString::FromUTF8(text), wxOK, this);
+}
+
+bool CMainFrame::AskYesNo(const std::string& text)
+{
+    return ShowMessageBox(wxString::FromUTF8(text), wxYES_NO | wxICON_QUESTION, this) == wxYES;
+}
+
+static bool AskOnePath(const CFileDialogRequest& request, std::string& path, wxWindow* parent)
+{
+    wxArrayString paths;
+    if (!ShowFileDialog(request, paths, parent) || paths.empty())
+        return false;
+    path = paths[0].utf8_string();
+    return true;
+}
+
+bool CMainFrame::AskOpenProjectPath(std::string& path)
+{
+    CFileDialogRequest request;
+    request.message = "Open Project";
+    request.defaultDir = wxGetCwd();
+    request.wildcard = kProjectFilter;
+    request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    return AskOnePath(request, path, this);
+}
+
+bool CMainFrame::AskSaveProjectPath(const std::string& initial, std::string& path)
+{
+    CFileDialogRequest request;
+    request.message = "Save Project As";
+    const wxFileName name(wxString::FromUTF8(initial));
+    request.defaultDir = name.GetPath();
+    request.defaultFile = name.GetFullName();
+    request.wildcard = kProjectFilter;
+    request.style = wxFD_SAVE;
+    if (!AskOnePath(request, path, this))
+        return false;
+    if (wxFileName(wxString::FromUTF8(path)).GetExt().empty())
+        path += ".lpr";
+    return true;
+}
+
+bool CMainFrame::AskAddFiles(std::vector<std::string>& paths)
+{
+    CFileDialogRequest request;
+    request.message = "Add files to project";
+    request.defaultDir = m_project.IsOpen() ? wxString::FromUTF8(m_project.GetProjectDir()) : wxGetCwd();
+    request.wildcard = kLuaFilter;
+    request.style = wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST;
+    wxArrayString chosen;
+    if (!ShowFileDialog(request, chosen, this))
+        return false;
+    paths.clear();
+    for (const wxString& p : chosen)
+        paths.push_back(p.utf8_string());
+    return !paths.empty();
+}
+
+bool CMainFrame::AskNewProject(CNewProjectAnswers& answers)
+{
+    return CNewProjectDlg::Ask(this, answers);
+}
+
+bool CMainFrame::AskSettings(CProjectSettings& settings)
+{
+    return CProjectSettingsDlg::Ask(this, settings);
+}
+
+void CMainFrame::TreeRemoveAll()
+{
+    if (m_wndWorkspace != nullptr)
+        m_wndWorkspace->GetTree()->RemoveAll();
+}
+
+void CMainFrame::TreeSetRoot(const std::string& projectName)
+{
+    if (m_wndWorkspace != nullptr)
+        m_wndWorkspace->GetTree()->SetProjectName(projectName);
+}
+
+void CMainFrame::TreeAddFile(const std::string& displayName, CProjectFile* entry)
+{
+    if (m_wndWorkspace != nullptr)
+        m_wndWorkspace->GetTree()->AddFile(displayName, entry);
+}
+
+void CMainFrame::CloseFileView(CProjectFile& entry)
+{
+    if (CLuaView* view = wxGetApp().FindFileView(&entry))
+        view->CloseFrame();
+}
+
+void CMainFrame::RefreshBreakpointMarkers(CProjectFile& entry)
+{
+    if (CLuaView* view = wxGetApp().FindFileView(&entry))
+        entry.ApplyBreakpointMarkers(view->GetEditor());
+}
+
+void CMainFrame::ActivateBuildTab()
+{
+    if (m_wndOutput != nullptr)
+        m_wndOutput->ActivateTab(OUTPUT_TAB_BUILD);
+}
+
+void CMainFrame::ClearBuildTab()
+{
+    if (m_wndOutput != nullptr)
+        m_wndOutput->ClearTab(OUTPUT_TAB_BUILD);
+}
+
+void CMainFrame::AppendBuildText(const std::string& text)
+{
+    if (m_wndOutput != nullptr)
+        m_wndOutput->AppendTabText(OUTPUT_TAB_BUILD, text);
+}
+
+// ---- IDebuggerUI ----------------------------------------------------------------------------
+
+void CMainFrame::ActivateDebugTab()
+{
+    if (m_wndOutput != nullptr)
+        m_wndOutput->ActivateTab(OUTPUT_TAB_DEBUG);
+}
+
+void CMainFrame::ClearDebugTab()
+{
+    if (m_wndOutput != nullptr)
+        m_wndOutput->ClearTab(OUTPUT_TAB_DEBUG);
+}
+
+bool CMainFrame::GetCursorTarget(CProjectFile*& entry, int& caretLine)
+{
+    CLuaView* view = GetActiveLuaView();
+    CLuaDoc* doc = view != nullptr ? view->GetLuaDocument() : nullptr;
+    CProjectFile* found = doc != nullptr ? doc->GetProjectFile() : nullptr;
+    if (found == nullptr)
+        return false;
+    entry = found;
+    caretLine = view->GetEditor().GetCaretLine();
+    return true;
+}
+
+// ---- notifications --------------------------------------------------------------------------
+
+intptr_t CMainFrame::WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam)
+{
+    return DispatchDebugMessage(*this, msg, wParam, lParam);
+}
+
+void CMainFrame::ServeCarrier()
+{
+    while (m_carrier.PumpMessage()) {
+    }
+}
+
+void CMainFrame::OnDebugOutput(const char* text)
+{
+    if (m_wndOutput != nullptr && text != nullptr)
+        m_wndOutput->AppendTabText(OUTPUT_TAB_DEBUG, text);
+}
+
+bool CMainFrame::OnQueryBreakpoint(const char* file, int line)
+{
+    return file != nullptr && m_project.IsBreakpoint(file, line);
+}
+
+void CMainFrame::OnShowPosition(const char* file, int line)
+{
+    ShowSourceLine(file, line);
+}
+
+void CMainFrame::OnDebugRunning()
+{
+    SetMode(UIMODE_RUN);
+}
+
+void CMainFrame::OnDebugPaused()
+{
+    SetMode(UIMODE_BREAK);
+}
+
+void CMainFrame::OnDebugExited()
+{
+    SetMode(UIMODE_PROJECT);
+}
+
+void CMainFrame::OnClearCallStack()
+{
+    if (m_wndCallStack != nullptr)
+        m_wndCallStack->Clear();
+}
+
+void CMainFrame::OnAddCallStack(const CallStackEntry& entry)
+{
+    if (m_wndCallStack != nullptr)
+        m_wndCallStack->AddRow(entry.text, entry.file, entry.line);
+}
+
+void CMainFrame::OnSelectCallStack(int row)
+{
+    if (m_wndCallStack != nullptr)
+        m_wndCallStack->SelectRow(row);
+}
+
+int CMainFrame::OnGetLevel()
+{
+    return m_wndCallStack != nullptr ? m_wndCallStack->GetCurrentLevel() : 0;
+}
+
+void CMainFrame::OnClearLocals()
+{
+    if (m_wndLocals != nullptr)
+        m_wndLocals->Clear();
+}
+
+void CMainFrame::OnAddLocal(const LocalVariableEntry& entry)
+{
+    if (m_wndLocals != nullptr)
+        m_wndLocals->AddVariable(entry.name, entry.type, entry.value);
+}
+
+void CMainFrame::OnRefreshWatches()
+{
+    if (m_wndWatches != nullptr)
+        m_wndWatches->Redraw();
+}

@@ -1,0 +1,169 @@
+// The main frame as a user meets it: start-up, modes, menu bars, titles, keys, closing and
+// the saved layout.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <wx/uiaction.h>
+
+#include "app/CommandIds.h"
+#include "debugger/DebugMessages.h"
+#include "support/IdeFixture.h"
+
+using Labels = std::vector<std::string>;
+
+class MainFrameTest : public CIdeTest {
+protected:
+    void Notify(unsigned message) { m_pFrame->WindowProc(message, 0, 0); }
+
+    void PressKey(int key, int modifiers = wxMOD_NONE)
+    {
+        m_pFrame->Raise();
+        PumpEvents(20);
+        wxUIActionSimulator keys;
+        keys.Char(key, modifiers);
+        PumpEvents(100);
+    }
+
+    std::string DebugChunk(const std::string& name) const { return m_dir.File("Output/" + name + ".debug"); }
+};
+
+TEST_F(MainFrameTest, StartsWithLua1InModeZero)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_pFrame->m_nMode, 0);
+    EXPECT_EQ(MenuLabels(), (Labels{"&File", "&Edit", "&View", "&Window", "&Help"}));
+    EXPECT_EQ(Title(), "Corvel v1.0 Beta - [Lua1]");
+    EXPECT_FALSE(m_pFrame->IsCommandEnabled(ID_BUILD_BUILD));
+    EXPECT_FALSE(m_pFrame->IsCommandEnabled(ID_BUILD_GO));
+    EXPECT_FALSE(m_pFrame->IsCommandEnabled(ID_FILE_CLOSE_PROJECT));
+    EXPECT_EQ(m_pFrame->GetStatusBar()->GetStatusText(0), "Ready");
+    for (int pane : {ID_VIEW_WORKSPACE, ID_VIEW_OUTPUT, ID_VIEW_CALLSTACK, ID_VIEW_LOCALS, ID_VIEW_WATCHES})
+        EXPECT_TRUE(m_pFrame->IsBarVisible(WxIdOf(pane))) << pane;
+    SaveScreenshot("frame-start");
+}
+
+TEST_F(MainFrameTest, NotificationsSwitchMenusTitlesAndCommands)
+{
+    const std::string project = MakeProject("calc");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(OpenProject(project));
+    EXPECT_EQ(MenuLabels(), (Labels{"&File", "&Edit", "&View", "&Project", "&Build", "&Window", "&Help"}));
+    EXPECT_EQ(Title(), "calc - Corvel v1.0 Beta - [Lua1]");
+
+    struct Step {
+        unsigned message;
+        int mode;
+        const char* menu;
+        const char* title;
+        std::vector<int> enabled;
+        std::vector<int> disabled;
+    };
+    const Step steps[] = {
+        {WM_DEBUG_RUNNING, 2, "&Debug", "calc - Corvel v1.0 Beta [run]  - [Lua1]", {ID_DEBUG_BREAK, ID_DEBUG_STOP},
+         {ID_DEBUG_GO, ID_DEBUG_STEP_INTO, ID_DEBUG_STEP_OVER, ID_DEBUG_STEP_OUT, ID_DEBUG_RUN_TO_CURSOR}},
+        {WM_DEBUG_PAUSED, 3, "&Debug", "calc - Corvel v1.0 Beta [break]  - [Lua1]",
+         {ID_DEBUG_GO, ID_DEBUG_STEP_INTO, ID_DEBUG_STEP_OVER, ID_DEBUG_STEP_OUT, ID_DEBUG_RUN_TO_CURSOR},
+         {ID_DEBUG_BREAK}},
+        {WM_DEBUG_EXITED, 1, "&Build", "calc - Corvel v1.0 Beta - [Lua1]", {ID_BUILD_BUILD, ID_BUILD_GO},
+         {ID_BUILD_STEP_INTO, ID_BUILD_RUN_TO_CURSOR}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.message);
+        Notify(step.message);
+        EXPECT_EQ(m_pFrame->m_nMode, step.mode);
+        EXPECT_EQ(MenuLabels(), (Labels{"&File", "&Edit", "&View", "&Project", step.menu, "&Window", "&Help"}));
+        EXPECT_EQ(Title(), step.title);
+        for (int command : step.enabled)
+            EXPECT_TRUE(m_pFrame->IsCommandEnabled(command)) << command;
+        for (int command : step.disabled)
+            EXPECT_FALSE(m_pFrame->IsCommandEnabled(command)) << command;
+    }
+}
+
+TEST_F(MainFrameTest, MenuBarFollowsTheDocumentWindows)
+{
+    const std::string project = MakeProject("calc");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(OpenProject(project));
+    m_pFrame->RunCommand(ID_FILE_CLOSE);
+    ASSERT_TRUE(WaitUntil([&] { return MenuLabels().size() == 5; }));
+    EXPECT_EQ(MenuLabels(), (Labels{"&File", "&View", "&Project", "&Build", "&Help"}));
+    EXPECT_EQ(Title(), "calc - Corvel v1.0 Beta");
+    m_pFrame->RunCommand(ID_FILE_NEW);
+    ASSERT_TRUE(WaitUntil([&] { return MenuLabels().size() == 7; }));
+    EXPECT_EQ(MenuLabels(), (Labels{"&File", "&Edit", "&View", "&Project", "&Build", "&Window", "&Help"}));
+}
+
+TEST_F(MainFrameTest, KeysFollowTheModeTable)
+{
+    const std::string project = MakeProject("keys");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(OpenProject(project));
+
+    Notify(WM_DEBUG_RUNNING);   // table 130 binds neither F7 nor F5
+    PressKey(WXK_F7);
+    PressKey(WXK_F5);
+    EXPECT_FALSE(std::filesystem::exists(DebugChunk("keys")));
+    EXPECT_FALSE(m_pFrame->m_debugger.IsRunActive());
+
+    Notify(WM_DEBUG_EXITED);    // table 129: F7 builds
+    PressKey(WXK_F7);
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(DebugChunk("keys")); }));
+    EXPECT_FALSE(m_pFrame->m_debugger.IsRunActive());
+}
+
+TEST_F(MainFrameTest, CloseWhilePausedWithCancelKeepsTheRun)
+{
+    const std::string project = MakeProject("pause");
+    ASSERT_EQ(RunCli({"break", project, m_dir.File("HelloWorld.lua"), "3"}), 0);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(OpenProject(project));
+    m_pFrame->RunCommand(ID_BUILD_GO);
+    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->m_nMode == 3; }));
+    EXPECT_EQ(Title(), "pause - Corvel v1.0 Beta [break]  - [HelloWorld.lua]");
+    {
+        CMessageBoxAnswers answers(wxCANCEL);
+        EXPECT_FALSE(m_pFrame->Close());
+        ASSERT_EQ(answers.Texts(), Labels{"This command will stop debugger"});
+    }
+    PumpEvents(50);
+    EXPECT_EQ(m_pFrame->m_nMode, 3);
+    EXPECT_TRUE(m_pFrame->m_debugger.IsRunActive());
+    m_pFrame->RunCommand(ID_DEBUG_STOP);
+    EXPECT_TRUE(WaitUntil([&] { return m_pFrame->m_nMode == 1 && !m_pFrame->m_debugger.IsRunActive(); }));
+}
+
+TEST_F(MainFrameTest, HiddenOutputPaneStaysHiddenAfterARestart)
+{
+    ASSERT_TRUE(Start());
+    const int output = WxIdOf(ID_VIEW_OUTPUT);
+    m_pFrame->RunCommand(ID_VIEW_OUTPUT);
+    EXPECT_FALSE(m_pFrame->IsBarVisible(output));
+    ASSERT_TRUE(Close());
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(m_pFrame->IsBarVisible(output));
+    EXPECT_TRUE(m_pFrame->IsBarVisible(WxIdOf(ID_VIEW_WORKSPACE)));
+}
+
+TEST_F(MainFrameTest, TitleIsCutAtItsBuffer)
+{
+    ASSERT_TRUE(Start());
+    const wxString name(wxString('x', 600));
+    m_pFrame->UpdateTitle(&name);
+    EXPECT_EQ(m_pFrame->GetTitle().length(), 515u);
+    EXPECT_TRUE(m_pFrame->GetTitle().StartsWith("Corvel v1.0 Beta - [xxx"));
+}
+
+TEST_F(MainFrameTest, CommandLineOpensAFileOrEndsTheStart)
+{
+    const std::string file = m_dir.File("given.lua");
+    WriteFileBytes(file, "print(1)\n");
+    ASSERT_TRUE(Start({wxString::FromUTF8(file)}));
+    EXPECT_EQ(Title(), "Corvel v1.0 Beta - [given.lua]");
+    ASSERT_TRUE(Close());
+
+    CMessageBoxAnswers answers;
+    EXPECT_EQ(wxGetApp().StartForTest({wxString::FromUTF8(m_dir.File("missing.lua"))}), nullptr);
+    ASSERT_EQ(answers.Texts().size(), 1u);
+    EXPECT_NE(answers.Texts()[0].find("missing.lua"), std::string::npos);
+}
