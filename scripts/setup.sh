@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs what Corvel needs on Debian 12: the tool chain, wxWidgets, GoogleTest, Xvfb and the
-# real Lua 5.0.3 from Debian bullseye's binary packages. Idempotent: only what is missing is installed.
+# Installs what Corvel needs on Debian 12: the tool chain, wxWidgets, GoogleTest, Xvfb, JSON for
+# Modern C++, Node.js with npm and the DAP tests' client library, and the real Lua 5.0.3 from Debian
+# bullseye's binary packages. Idempotent: only what is missing is installed.
 set -euo pipefail
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 system_packages=(g++ make cmake pkg-config libwxgtk3.2-dev libgtest-dev libgmock-dev
-                 xvfb xauth fonts-dejavu-core)
+                 xvfb xauth fonts-dejavu-core nlohmann-json3-dev)
+node_packages=(nodejs npm)
 lua_packages=(liblua50 liblua50-dev liblualib50 liblualib50-dev lua50 lua50-doc)
 
 missing() {
@@ -63,6 +65,29 @@ install_lua50() {
     rm -rf "$dir" "$list"
 }
 
+# Debian's nodejs and npm, unless a node with its npm is there already: a nodejs package from
+# elsewhere carries npm itself and conflicts with Debian's npm package.
+install_node() {
+    if command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; then return 0; fi
+    echo "setup: installing ${node_packages[*]}"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${node_packages[@]}"
+}
+
+# The DAP tests' client library, as pinned by tests/dap/package-lock.json; installed again only
+# when the lock file changed since the last install.
+install_test_packages() {
+    local dir stamp
+    dir="$(cd "$(dirname "$0")/.." && pwd)/tests/dap"
+    stamp="$dir/node_modules/.installed-lock.json"
+    if cmp -s "$dir/package-lock.json" "$stamp"; then return 0; fi
+    echo "setup: installing the DAP tests' npm packages"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$dir/package-lock.json" "$stamp"
+}
+
 install_system_packages
+install_node
+install_test_packages
 install_lua50
 luac50 -v

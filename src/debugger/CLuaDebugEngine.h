@@ -66,6 +66,8 @@ public:
     int GetRunStatus() const { return m_nRunStatus; }
     bool IsOpen() const { return m_L != nullptr; }
     const std::vector<int>& GetRowLevels() const { return m_arrRowLevels; }
+    // The thread whose stack inspection reads (the stop's thread), null without a state.
+    lua_State* GetInspectState() const { return InspectState(); }
 
     // ILuaBuiltinHost
     void WriteOutput(const char* text) override;

@@ -1,0 +1,42 @@
+// The connection to the client: protocol messages in on one descriptor, out on another. A
+// thread of its own reads and unframes the input, so the session's thread can serve the
+// debugger meanwhile; that thread waits here for either.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CDapChannel {
+public:
+    // Reads from `inFd` and writes to `outFd`; both belong to the channel from now on.
+    CDapChannel(int inFd, int outFd);
+    // The reading thread is let go: it may be blocked on a client that never writes.
+    ~CDapChannel();
+    CDapChannel(const CDapChannel&) = delete;
+    CDapChannel& operator=(const CDapChannel&) = delete;
+
+    // Takes over the process's standard input and output: the protocol moves to private
+    // descriptors, fd 0 then reads /dev/null and fd 1 writes to stderr, so neither a debugged
+    // program nor a process it starts can read or corrupt the protocol stream. Null when the
+    // descriptors cannot be set up (the reason has gone to stderr).
+    static std::unique_ptr<CDapChannel> TakeStandardStreams();
+
+    enum class Input { None, Message, End, Broken };
+    // The next input: a message body, the end of the client's stream, or broken framing (its
+    // reason in `problem`); None when nothing has arrived.
+    Input Take(std::string& body, std::string& problem);
+    // Waits up to `milliseconds` for input or a Poke.
+    void Wait(int milliseconds);
+    // Wakes a Wait; callable from any thread.
+    void Poke();
+
+    // Frames and writes one body; false once the client cannot be written to.
+    bool Write(const std::string& body);
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_pShared;
+    int m_nOutFd;
+    bool m_bWriteFailed = false;
+};

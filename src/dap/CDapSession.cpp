@@ -1,0 +1,555 @@
+// The DAP session: its loop, the messages to the client, and the requests that launch, run,
+// step and end the program.
+#include "dap/CDapSession.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "dap/CDapChannel.h"
+#include "dap/DapTexts.h"
+#include "debugger/DebugMessages.h"
+#include "platform/Path.h"
+#include "project/CProjectFile.h"
+
+namespace {
+
+// How long a session that is ending waits for a program stuck in a C function.
+constexpr std::chrono::seconds kQuitGrace{5};
+// Debugger messages served before the client's next request is looked at.
+constexpr int kMessagesPerTurn = 64;
+
+bool GetBool(const nlohmann::json& object, const char* key, bool fallback)
+{
+    auto it = object.find(key);
+    return it != object.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+bool GetString(const nlohmann::json& object, const char* key, std::string& value)
+{
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return false;
+    value = it->get<std::string>();
+    return true;
+}
+
+bool GetInt(const nlohmann::json& object, const char* key, long long& value)
+{
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer())
+        return false;
+    value = it->get<long long>();
+    return true;
+}
+
+std::string LastLine(const std::string& text)
+{
+    std::size_t end = text.find_last_not_of("\r\n");
+    if (end == std::string::npos)
+        return std::string();
+    std::size_t start = text.find_last_of('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+} // namespace
+
+CDapSession::CDapSession(CDapChannel& channel) : m_channel(channel)
+{
+    m_frame.SetDebugger(&m_debugger);
+    m_debugger.Attach(&m_project, &m_frame, &m_carrier);
+    m_carrier.SetWakeUp([this] { m_channel.Poke(); });
+    m_ui.SetBuildSink([this](const std::string& text) { SendOutput(text, "console"); });
+    m_ui.SetMessageSink([this](const std::string& text) { SendOutput(text + "\n", "console"); });
+    m_handlers = {
+        {"initialize", &CDapSession::OnInitialize},
+        {"launch", &CDapSession::OnLaunch},
+        {"setBreakpoints", &CDapSession::OnSetBreakpoints},
+        {"setExceptionBreakpoints", &CDapSession::OnSetExceptionBreakpoints},
+        {"configurationDone", &CDapSession::OnConfigurationDone},
+        {"threads", &CDapSession::OnThreads},
+        {"stackTrace", &CDapSession::OnStackTrace},
+        {"scopes", &CDapSession::OnScopes},
+        {"variables", &CDapSession::OnVariables},
+        {"evaluate", &CDapSession::OnEvaluate},
+        {"continue", &CDapSession::OnContinue},
+        {"next", &CDapSession::OnStep},
+        {"stepIn", &CDapSession::OnStep},
+        {"stepOut", &CDapSession::OnStep},
+        {"pause", &CDapSession::OnPause},
+        {"terminate", &CDapSession::OnTerminate},
+        {"disconnect", &CDapSession::OnDisconnect},
+    };
+}
+
+CDapSession::~CDapSession()
+{
+    m_carrier.SetWakeUp(nullptr);
+}
+
+// ---- the loop -------------------------------------------------------------------------------
+
+int CDapSession::Run()
+{
+    for (;;) {
+        bool busy = ServeDebugger();
+        CheckRunEnd();
+        if (m_bQuitting) {
+            if (MayQuit())
+                break;
+        } else {
+            busy = HandleInput() || busy;
+        }
+        if (!busy)
+            m_channel.Wait(m_bQuitting ? 5 : 50);
+    }
+    if (!m_pendingDisconnect.is_null())
+        SendResponse(m_pendingDisconnect);
+    // A worker stuck in a C function cannot be joined; the process ends without it.
+    if (m_debugger.IsRunActive()) {
+        std::fflush(stderr);
+        _exit(m_nExitStatus);
+    }
+    return m_nExitStatus;
+}
+
+bool CDapSession::ServeDebugger()
+{
+    int served = 0;
+    while (served < kMessagesPerTurn && m_carrier.PumpMessage())
+        ++served;
+    return served > 0;
+}
+
+// Once the worker has ended (all its messages served): the exit status and the session's end.
+void CDapSession::CheckRunEnd()
+{
+    if (!m_bRunStarted || m_debugger.IsRunActive())
+        return;
+    while (m_carrier.PumpMessage()) {
+    }
+    m_debugger.StopDebuggingAndWait();
+    m_bRunStarted = false;
+    m_bStopping = false;
+    m_variables.Forget();
+    m_phase = Phase::Ended;
+    SendEvent("exited", {{"exitCode", m_debugger.GetEngine().GetRunStatus() == 0 ? 0 : 1}});
+    SendEvent("terminated");
+}
+
+bool CDapSession::HandleInput()
+{
+    std::string body, problem;
+    switch (m_channel.Take(body, problem)) {
+    case CDapChannel::Input::Message:
+        HandleMessage(body);
+        return true;
+    case CDapChannel::Input::End:
+        m_bClientGone = true;
+        BeginQuit(0);
+        return true;
+    case CDapChannel::Input::Broken:
+        std::fprintf(stderr, "corvel-cli dap: %s; ending the session\n", problem.c_str());
+        BeginQuit(1);
+        return true;
+    case CDapChannel::Input::None:
+        break;
+    }
+    return false;
+}
+
+void CDapSession::HandleMessage(const std::string& body)
+{
+    Json message = Json::parse(body, nullptr, false);
+    if (message.is_discarded()) {
+        SendError(Json(), DapTexts::kNotJson);
+        return;
+    }
+    long long seq = 0;
+    std::string type, command;
+    if (!message.is_object() || !GetInt(message, "seq", seq) || !GetString(message, "type", type)) {
+        SendError(message, DapTexts::kNotRequest);
+        return;
+    }
+    // Responses and events from a client answer nothing this server asked.
+    if (type == "response" || type == "event")
+        return;
+    if (type != "request" || !GetString(message, "command", command)) {
+        SendError(message, DapTexts::kNotRequest);
+        return;
+    }
+    Dispatch(message);
+}
+
+void CDapSession::Dispatch(const Json& request)
+{
+    const std::string command = request["command"].get<std::string>();
+    auto handler = m_handlers.find(command);
+    if (handler == m_handlers.end()) {
+        SendError(request, DapTexts::UnknownCommand(command));
+        return;
+    }
+    if (m_phase == Phase::New && command != "initialize" && command != "disconnect") {
+        SendError(request, DapTexts::kInitializeFirst);
+        return;
+    }
+    auto args = request.find("arguments");
+    static const Json kNoArguments = Json::object();
+    (this->*handler->second)(request, args != request.end() && args->is_object() ? *args : kNoArguments);
+}
+
+void CDapSession::BeginQuit(int status)
+{
+    if (m_bQuitting)
+        return;
+    m_bQuitting = true;
+    m_nExitStatus = status;
+    m_quitDeadline = std::chrono::steady_clock::now() + kQuitGrace;
+    RequestStop();
+}
+
+bool CDapSession::MayQuit() const
+{
+    return !m_bRunStarted || std::chrono::steady_clock::now() >= m_quitDeadline;
+}
+
+// What StopDebugging does before its wait; the loop goes on serving the worker's exit path.
+void CDapSession::RequestStop()
+{
+    if (!m_bRunStarted || !m_debugger.IsRunActive() || m_bStopping)
+        return;
+    m_bStopping = true;
+    if (IsPaused())
+        m_variables.Release();
+    m_debugger.m_nMode.store(DM_STOP);
+    m_debugger.Resume();
+}
+
+// ---- messages to the client -----------------------------------------------------------------
+
+void CDapSession::Send(Json message)
+{
+    if (m_bClientGone)
+        return;
+    message["seq"] = m_nSeq++;
+    // Program output need not be UTF-8; bytes that are not become U+FFFD, not a failure.
+    if (!m_channel.Write(message.dump(-1, ' ', false, Json::error_handler_t::replace))) {
+        m_bClientGone = true;
+        BeginQuit(0);
+    }
+}
+
+void CDapSession::SendResponse(const Json& request, Json body)
+{
+    Json response = {{"type", "response"}, {"success", true}};
+    long long seq = 0;
+    std::string command;
+    response["request_seq"] = request.is_object() && GetInt(request, "seq", seq) ? seq : 0;
+    response["command"] = request.is_object() && GetString(request, "command", command) ? command : "";
+    if (!body.empty())
+        response["body"] = std::move(body);
+    Send(std::move(response));
+}
+
+void CDapSession::SendError(const Json& request, const std::string& message)
+{
+    Json response = {{"type", "response"}, {"success", false}, {"message", message}};
+    long long seq = 0;
+    std::string command;
+    response["request_seq"] = request.is_object() && GetInt(request, "seq", seq) ? seq : 0;
+    response["command"] = request.is_object() && GetString(request, "command", command) ? command : "";
+    response["body"] = {{"error", {{"id", 1}, {"format", message}, {"showUser", false}}}};
+    Send(std::move(response));
+}
+
+void CDapSession::SendEvent(const char* event, Json body)
+{
+    Json message = {{"type", "event"}, {"event", event}};
+    if (!body.empty())
+        message["body"] = std::move(body);
+    Send(std::move(message));
+}
+
+void CDapSession::SendOutput(const std::string& text, const char* category)
+{
+    if (!text.empty())
+        SendEvent("output", {{"category", category}, {"output", text}});
+}
+
+// ---- the run's notifications ----------------------------------------------------------------
+
+void CDapSession::OnRunOutput(const std::string& text, OutputKind kind)
+{
+    SendOutput(text, kind == OutputKind::Program ? "stdout" : kind == OutputKind::Error ? "stderr" : "console");
+}
+
+void CDapSession::OnRunPaused()
+{
+    const char* reason = "step";
+    if (m_frame.StoppedAtBreakpoint())
+        reason = "breakpoint";
+    else if (m_bEntryPending)
+        reason = "entry";
+    else if (m_bPauseRequested)
+        reason = "pause";
+    m_bEntryPending = false;
+    m_bPauseRequested = false;
+    SendEvent("stopped", {{"reason", reason}, {"threadId", 1}, {"allThreadsStopped", true}});
+}
+
+void CDapSession::OnRunResumed()
+{
+    if (!m_bStopping)
+        SendEvent("continued", {{"threadId", 1}, {"allThreadsContinued", true}});
+}
+
+void CDapSession::OnRunExited()
+{
+    m_variables.Forget();
+}
+
+void CDapSession::OnUserMessage(const std::string& text)
+{
+    SendOutput(text + "\n", "console");
+}
+
+// ---- checks ---------------------------------------------------------------------------------
+
+bool CDapSession::IsPaused() const
+{
+    return m_bRunStarted && m_debugger.IsRunActive() && m_debugger.IsPaused() && m_frame.GetUIMode() == UIMODE_BREAK &&
+           !m_bStopping;
+}
+
+bool CDapSession::IsRunning() const
+{
+    return m_bRunStarted && m_debugger.IsRunActive() && !m_debugger.IsPaused() && !m_bStopping;
+}
+
+bool CDapSession::RequirePaused(const Json& request)
+{
+    if (IsPaused())
+        return true;
+    SendError(request, m_phase == Phase::Ended ? DapTexts::kSessionEnded : DapTexts::kNotPaused);
+    return false;
+}
+
+bool CDapSession::RequireProject(const Json& request)
+{
+    if (m_phase == Phase::Launched || m_phase == Phase::Running || (m_phase == Phase::Ended && m_project.IsOpen()))
+        return true;
+    SendError(request, m_phase == Phase::Ended ? DapTexts::kSessionEnded : DapTexts::kLaunchFirst);
+    return false;
+}
+
+CDapSession::Json CDapSession::SourceOf(const std::string& path) const
+{
+    return {{"name", Path::FileName(path)}, {"path", path}};
+}
+
+// ---- session requests -----------------------------------------------------------------------
+
+void CDapSession::OnInitialize(const Json& request, const Json& args)
+{
+    if (m_phase != Phase::New) {
+        SendError(request, DapTexts::kAlreadyInitialized);
+        return;
+    }
+    m_bLinesStartAt1 = GetBool(args, "linesStartAt1", true);
+    m_bColumnsStartAt1 = GetBool(args, "columnsStartAt1", true);
+    m_phase = Phase::Initialized;
+    SendResponse(request, {{"supportsConfigurationDoneRequest", true},
+                           {"supportsEvaluateForHovers", true},
+                           {"supportsTerminateRequest", true}});
+}
+
+// The build as Go does it: its text goes out as console output while it runs.
+bool CDapSession::BuildProject(const Json& request)
+{
+    if (m_project.GetFiles().empty()) {
+        SendError(request, DapTexts::kNoFiles);
+        return false;
+    }
+    if (m_project.BuildProject())
+        return true;
+    SendError(request, DapTexts::BuildFailed(m_project.GetProjectName(), LastLine(m_ui.GetBuildText())));
+    return false;
+}
+
+void CDapSession::OnLaunch(const Json& request, const Json& args)
+{
+    if (m_phase != Phase::Initialized) {
+        SendError(request, m_phase == Phase::Ended ? DapTexts::kSessionEnded : DapTexts::kAlreadyLaunched);
+        return;
+    }
+    std::string project;
+    if (!GetString(args, "project", project) || project.empty()) {
+        SendError(request, DapTexts::kNeedProject);
+        return;
+    }
+    m_bStopOnEntry = GetBool(args, "stopOnEntry", false);
+    m_bNoDebug = GetBool(args, "noDebug", false);
+    const std::string path = Path::MakeAbsolute(project);
+    m_phase = Phase::Ended;   // unless all goes well
+    if (!m_project.OpenProjectFile(path)) {
+        SendError(request, DapTexts::CannotOpen(m_ui.GetLastMessage().empty() ? "cannot open the project"
+                                                                                 : m_ui.GetLastMessage(),
+                                                path));
+        SendEvent("terminated");
+        return;
+    }
+    if (!BuildProject(request)) {
+        SendEvent("terminated");
+        return;
+    }
+    m_phase = Phase::Launched;
+    SendResponse(request);
+    SendEvent("initialized");
+}
+
+// The answer for one requested line, and the line stored for it (0: none). During a run the
+// line is snapped to code as a toggle in the editor is; before it, the line is stored as
+// given and answered with the line the run's relocation will move it to.
+CDapSession::Json CDapSession::BreakpointAnswer(CProjectFile* entry, int line, bool active, int& stored)
+{
+    const int snapped = line >= 1 ? entry->NearestValidLine(line) : 0;
+    stored = active ? snapped : (line >= 1 ? line : 0);
+    if (snapped == 0)
+        return {{"verified", false}, {"line", ClientLine(line)}, {"message", DapTexts::kNoCode}};
+    return {{"verified", true}, {"line", ClientLine(snapped)}, {"source", SourceOf(entry->GetPath())}};
+}
+
+void CDapSession::OnSetBreakpoints(const Json& request, const Json& args)
+{
+    if (!RequireProject(request))
+        return;
+    std::string path;
+    auto source = args.find("source");
+    if (source == args.end() || !source->is_object() || !GetString(*source, "path", path)) {
+        SendError(request, DapTexts::kNeedSourcePath);
+        return;
+    }
+    std::vector<int> lines;
+    auto breakpoints = args.find("breakpoints");
+    if (breakpoints != args.end() && breakpoints->is_array()) {
+        for (const Json& breakpoint : *breakpoints) {
+            long long line = 0;
+            lines.push_back(breakpoint.is_object() && GetInt(breakpoint, "line", line) && line > -2 && line < 1000000000
+                                ? SourceLine(static_cast<int>(line))
+                                : 0);
+        }
+    }
+    Json answers = Json::array();
+    CProjectFile* entry = m_project.FindFile(Path::MakeAbsolute(path));
+    if (entry == nullptr) {
+        for (int line : lines)
+            answers.push_back({{"verified", false}, {"line", ClientLine(line)}, {"message", DapTexts::kNotInProject}});
+        SendResponse(request, {{"breakpoints", answers}});
+        return;
+    }
+    const bool active = m_bRunStarted && m_debugger.IsRunActive();
+    if (!active)
+        entry->LoadValidLines();   // the launch's build compiled it
+    std::vector<int> stored;
+    for (int line : lines) {
+        int keep = 0;
+        answers.push_back(BreakpointAnswer(entry, line, active, keep));
+        if (keep > 0)
+            stored.push_back(keep);
+    }
+    entry->ClearBreakpoints();
+    for (int line : stored)
+        entry->AddBreakpoint(line);
+    m_project.SetModified();
+    m_project.SaveProject();
+    SendResponse(request, {{"breakpoints", answers}});
+}
+
+void CDapSession::OnSetExceptionBreakpoints(const Json& request, const Json&)
+{
+    // No filters are offered, so there is nothing to set.
+    SendResponse(request, {{"breakpoints", Json::array()}});
+}
+
+void CDapSession::OnConfigurationDone(const Json& request, const Json&)
+{
+    if (m_phase != Phase::Launched) {
+        SendError(request, m_phase == Phase::Running ? DapTexts::kAlreadyStarted
+                           : m_phase == Phase::Ended ? DapTexts::kSessionEnded
+                                                     : DapTexts::kLaunchFirst);
+        return;
+    }
+    m_frame.SetAnswerBreakpoints(!m_bNoDebug);
+    m_debugger.SetIgnoreBreakpoints(m_bNoDebug);
+    if (!m_debugger.PrepareRun()) {
+        SendError(request, DapTexts::kCannotStart);
+        return;
+    }
+    m_host.Install();
+    if (m_bStopOnEntry && !m_bNoDebug) {
+        m_debugger.m_nMode.store(DM_STEP_INTO);
+        m_bEntryPending = true;
+    }
+    if (!m_debugger.StartWorker()) {
+        SendError(request, DapTexts::kCannotStart);
+        return;
+    }
+    m_bRunStarted = true;
+    m_phase = Phase::Running;
+    SendResponse(request);
+}
+
+void CDapSession::OnContinue(const Json& request, const Json&)
+{
+    if (!RequirePaused(request))
+        return;
+    SendResponse(request, {{"allThreadsContinued", true}});
+    m_variables.Release();
+    m_debugger.Resume();
+}
+
+void CDapSession::OnStep(const Json& request, const Json&)
+{
+    if (!RequirePaused(request))
+        return;
+    SendResponse(request);
+    m_variables.Release();
+    const std::string command = request["command"].get<std::string>();
+    if (command == "next")
+        m_debugger.StepOver();
+    else if (command == "stepIn")
+        m_debugger.StepInto();
+    else
+        m_debugger.StepOut();
+}
+
+void CDapSession::OnPause(const Json& request, const Json&)
+{
+    if (!IsRunning()) {
+        SendError(request, m_phase == Phase::Ended ? DapTexts::kSessionEnded : DapTexts::kNotRunning);
+        return;
+    }
+    m_bPauseRequested = true;
+    m_debugger.BreakExecution();
+    SendResponse(request);
+}
+
+void CDapSession::OnTerminate(const Json& request, const Json&)
+{
+    if (m_phase == Phase::Initialized) {
+        SendError(request, DapTexts::kLaunchFirst);
+        return;
+    }
+    SendResponse(request);
+    if (m_phase == Phase::Launched) {
+        m_phase = Phase::Ended;
+        SendEvent("terminated");
+        return;
+    }
+    RequestStop();
+}
+
+void CDapSession::OnDisconnect(const Json& request, const Json&)
+{
+    m_pendingDisconnect = request;
+    BeginQuit(0);
+}

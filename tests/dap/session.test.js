@@ -1,0 +1,246 @@
+// corvel-cli dap driven by the DebugClient of @vscode/debugadapter-testsupport: stops, steps
+// and inspection checked against what corvel-cli debug reports for the same program, output,
+// errors, pause and terminate.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { test } = require('node:test');
+const { cli, makeProject, cliDebug, startClient, recordOutput, launch, stopAfter, readStop } = require('./support');
+
+const STDLIB = ['init.lua', 'loadlib("stdlib.dll")\n'];
+
+const CALLS = [
+    'local function add(a, b)',              // 1
+    '  local sum = a + b',                   // 2
+    '  return sum',                          // 3
+    'end',                                   // 4
+    'local function twice(n)',               // 5
+    '  local first = add(n, n)',             // 6
+    '  return add(first, first)',            // 7
+    'end',                                   // 8
+    'local t = {name = "box", size = 3, inner = {1, 2}}', // 9
+    'local r = twice(2)',                    // 10
+    'print("r", r)',                         // 11
+    'r = twice(r)',                          // 12
+    '',
+].join('\n');
+
+const LOOP = 'local n = 0\nwhile true do\n  n = n + 1\nend\n';
+
+// The client's step requests under corvel-cli debug's names.
+const STEPS = {
+    step: (dc) => dc.stepInRequest({ threadId: 1 }),
+    next: (dc) => dc.nextRequest({ threadId: 1 }),
+    out: (dc) => dc.stepOutRequest({ threadId: 1 }),
+    go: (dc) => dc.continueRequest({ threadId: 1 }),
+};
+
+test('stops, steps and lists frames and locals exactly where corvel-cli debug does', { timeout: 60000 }, async (t) => {
+    const project = makeProject([STDLIB, ['main.lua', CALLS]]);
+    t.after(project.remove);
+    // Into add, over its lines, out of a tail call, and over a call that meets a breakpoint.
+    const steps = ['step', 'next', 'next', 'step', 'out', 'out', 'next', 'next'];
+    const breakpoints = [6, 12];
+    for (const line of breakpoints)
+        assert.equal(cli(['break', project.lpr, project.file('main.lua'), String(line)]).status, 0);
+    const report = cliDebug(project.lpr, [...steps, 'go', 'quit']);
+    const expected = report.stops;
+    assert.equal(expected.length, steps.length + 1, 'corvel-cli debug stopped after every step');
+    assert.ok(report.lines.includes('exited'));
+
+    const dc = await startClient(t);
+    const answers = {};
+    const seen = [await stopAfter(dc, async () => Object.assign(answers, await launch(dc, project, { 'main.lua': breakpoints })))];
+    assert.deepEqual(answers['main.lua'].map((b) => [b.verified, b.line]), [[true, 6], [true, 12]]);
+    for (const step of steps)
+        seen.push(await stopAfter(dc, () => STEPS[step](dc)));
+    seen.forEach((stop, i) => {
+        assert.deepEqual({ file: stop.file, line: stop.line, frames: stop.frames, locals: stop.locals },
+                         { file: expected[i].file, line: expected[i].line, frames: expected[i].frames, locals: expected[i].locals },
+                         `stop ${i}`);
+        assert.equal(stop.reason, breakpoints.includes(stop.line) ? 'breakpoint' : 'step', `reason of stop ${i}`);
+    });
+    const exited = dc.waitForEvent('exited');
+    await dc.continueRequest({ threadId: 1 });
+    assert.equal((await exited).body.exitCode, 0);
+});
+
+test('a table local expands one level at a time, keys and values as the engine formats them', { timeout: 30000 }, async (t) => {
+    const project = makeProject([['main.lua', CALLS]]);
+    t.after(project.remove);
+    const dc = await startClient(t);
+    const stop = await stopAfter(dc, () => launch(dc, project, { 'main.lua': [10] }), 'breakpoint');
+    const table = stop.variables.find((v) => v.name === 't');
+    assert.deepEqual([table.type, table.value], ['table', '']);
+    assert.ok(table.variablesReference > 0);
+    const children = (await dc.variablesRequest({ variablesReference: table.variablesReference })).body.variables;
+    const byName = Object.fromEntries(children.map((v) => [v.name, v]));
+    assert.deepEqual(Object.keys(byName).sort(), ['inner', 'name', 'size']);
+    assert.deepEqual([byName.name.type, byName.name.value, byName.name.variablesReference], ['string', 'box', 0]);
+    assert.deepEqual([byName.size.type, byName.size.value], ['number', '3.000000']);
+    assert.deepEqual([byName.inner.type, byName.inner.value], ['table', '']);
+    const inner = (await dc.variablesRequest({ variablesReference: byName.inner.variablesReference })).body.variables;
+    assert.deepEqual(inner.map((v) => [v.name, v.type, v.value]).sort(),
+                     [['1.000000', 'number', '1.000000'], ['2.000000', 'number', '2.000000']]);
+    // References end with the stop.
+    await stopAfter(dc, () => dc.nextRequest({ threadId: 1 }), 'step');
+    await assert.rejects(dc.variablesRequest({ variablesReference: byName.inner.variablesReference }), /no such variables reference/);
+});
+
+test('evaluate gives the watch text for watch and repl and the value tip for hover, as corvel-cli debug', { timeout: 30000 }, async (t) => {
+    const project = makeProject([['main.lua', CALLS]]);
+    t.after(project.remove);
+    assert.equal(cli(['break', project.lpr, project.file('main.lua'), '3']).status, 0);
+    const cases = ['sum', 'a + b * 2', 'a, "x"', 'nosuch', 'a +', 'nosuch.field', 'add'];
+    const hovers = ['sum', 'a', 'twice', 'nosuch'];
+    const report = cliDebug(project.lpr, [...cases.map((c) => 'watch ' + c), ...hovers.map((h) => 'print ' + h), 'frame 1', 'watch n', 'quit']);
+    const watchLines = report.lines.filter((l) => l.startsWith('watch '));
+    const hoverLines = report.lines.filter((l) => /^(local|global) [^|]* : /.test(l) || l === 'not found');
+    // Watch N is printed when it is added; `frame 1` prints every watch again for row 1.
+    const watchText = (number) => watchLines.filter((l) => l.startsWith(`watch ${number} `)).map((l) => l.slice(l.indexOf(' = ') + 3));
+
+    const dc = await startClient(t);
+    const stop = await stopAfter(dc, () => launch(dc, project, { 'main.lua': [3] }), 'breakpoint');
+    for (const [i, expression] of cases.entries()) {
+        for (const context of ['watch', 'repl']) {
+            const response = await dc.evaluateRequest({ expression, context, frameId: stop.frameIds[0] });
+            assert.equal(response.body.result, watchText(i + 1)[0], `${context} ${expression}`);
+        }
+    }
+    const outer = await dc.evaluateRequest({ expression: 'n', context: 'watch', frameId: stop.frameIds[1] });
+    assert.equal(outer.body.result, watchText(cases.length + 1).at(-1));
+    for (const [i, name] of hovers.entries()) {
+        if (hoverLines[i] === 'not found') {
+            await assert.rejects(dc.evaluateRequest({ expression: name, context: 'hover', frameId: stop.frameIds[0] }));
+        } else {
+            const response = await dc.evaluateRequest({ expression: name, context: 'hover', frameId: stop.frameIds[0] });
+            assert.equal(response.body.result, hoverLines[i], `hover ${name}`);
+        }
+    }
+    assert.ok(hoverLines.includes('not found'));
+});
+
+test('the program output arrives in order as stdout, then the exit line, exit code 0', { timeout: 30000 }, async (t) => {
+    const main = 'print("one")\nio.write("two", 3, "\\n")\n_ALERT("four")\nio.stdout:write("five\\n")\nprint(string.rep("x", 3))\n';
+    const project = makeProject([STDLIB, ['main.lua', main]]);
+    t.after(project.remove);
+    const run = cli(['run', project.lpr]);
+    assert.equal(run.status, 0);
+
+    const dc = await startClient(t);
+    const output = recordOutput(dc);
+    const exited = dc.waitForEvent('exited');
+    const terminated = dc.waitForEvent('terminated');
+    await launch(dc, project);
+    assert.equal((await exited).body.exitCode, 0);
+    await terminated;
+    assert.equal(output.text('stdout') + 'The program has exited...\n', run.stdout);
+    assert.equal(output.text('stderr'), '');
+    const categories = output.events.map((e) => e.category);
+    assert.ok(output.text('console').startsWith('------------------ Project Demo -------------------\n'));
+    assert.equal(output.events.at(-1).output, 'The program has exited...\n');
+    assert.equal(categories.lastIndexOf('console'), categories.length - 1);
+    assert.equal(categories.indexOf('stdout') > categories.indexOf('console'), true, 'the build text comes first');
+});
+
+test('a run-time error: its message and traceback as stderr, exit code 1 as corvel-cli run says', { timeout: 30000 }, async (t) => {
+    const main = 'print("before")\nlocal function f(x)\n  return x.field\nend\nf(nil)\nprint("never")\n';
+    const project = makeProject([STDLIB, ['main.lua', main]]);
+    t.after(project.remove);
+    const run = cli(['run', project.lpr]);
+    assert.equal(run.status, 1);
+
+    const dc = await startClient(t);
+    const output = recordOutput(dc);
+    const exited = dc.waitForEvent('exited');
+    const terminated = dc.waitForEvent('terminated');
+    await launch(dc, project);
+    assert.equal((await exited).body.exitCode, 1);
+    await terminated;
+    assert.equal(output.text('stdout'), 'before\n');
+    assert.match(output.text('stderr'), /attempt to index local `x' \(a nil value\)\nstack traceback:\n/);
+    assert.equal('before\n' + output.text('stderr') + 'The program has exited...\n', run.stdout);
+});
+
+test('pause stops a tight loop, twice; terminate while running ends it', { timeout: 30000 }, async (t) => {
+    const project = makeProject([['main.lua', LOOP]]);
+    t.after(project.remove);
+    const dc = await startClient(t);
+    await launch(dc, project);
+    for (let round = 0; round < 2; round++) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        const stop = await stopAfter(dc, () => dc.pauseRequest({ threadId: 1 }), 'pause');
+        assert.equal(stop.file, project.file('main.lua'));
+        assert.ok([2, 3].includes(stop.line), `paused at line ${stop.line}`);
+        assert.deepEqual(stop.locals.map((l) => [l.name, l.type]), [['n', 'number']]);
+        const continued = dc.waitForEvent('continued');
+        await dc.continueRequest({ threadId: 1 });
+        await continued;
+    }
+    const output = recordOutput(dc);
+    const exited = dc.waitForEvent('exited');
+    const terminated = dc.waitForEvent('terminated');
+    await dc.terminateRequest();
+    await exited;
+    await terminated;
+    assert.equal(output.text('console'), 'The program has exited...\n');
+});
+
+test('terminate while paused ends the run; later requests are refused', { timeout: 30000 }, async (t) => {
+    const project = makeProject([['main.lua', CALLS]]);
+    t.after(project.remove);
+    const dc = await startClient(t);
+    await stopAfter(dc, () => launch(dc, project, { 'main.lua': [2] }), 'breakpoint');
+    const terminated = dc.waitForEvent('terminated');
+    await dc.terminateRequest();
+    await terminated;
+    await assert.rejects(dc.stackTraceRequest({ threadId: 1 }), /ended/);
+    await assert.rejects(dc.nextRequest({ threadId: 1 }), /ended/);
+});
+
+test('stopOnEntry stops at the first line of the first file', { timeout: 30000 }, async (t) => {
+    const project = makeProject([STDLIB, ['main.lua', CALLS]]);
+    t.after(project.remove);
+    const dc = await startClient(t);
+    const stop = await stopAfter(dc, () => launch(dc, project, {}, { stopOnEntry: true }), 'entry');
+    assert.deepEqual([stop.file, stop.line], [project.file('init.lua'), 1]);
+    const next = await stopAfter(dc, () => dc.nextRequest({ threadId: 1 }), 'step');
+    assert.deepEqual([next.file, next.line], [project.file('main.lua'), 4]);
+});
+
+test('breakpoints answer the line they stop at, are saved in the project, and snap during a run', { timeout: 30000 }, async (t) => {
+    const main = '-- a comment\n\nlocal a = 1\n\nlocal b = 2\nlocal c = 3\n';
+    const project = makeProject([['main.lua', main], ['other.lua', 'local z = 0\n']]);
+    t.after(project.remove);
+    const dc = await startClient(t);
+    const initialized = dc.waitForEvent('initialized');
+    await dc.initializeRequest();
+    await dc.launchRequest({ project: project.lpr });
+    await initialized;
+    const before = (await dc.setBreakpointsRequest({ source: { path: project.file('main.lua') }, breakpoints: [{ line: 1 }, { line: 5 }, { line: 40 }] })).body.breakpoints;
+    assert.deepEqual(before.map((b) => [b.verified, b.line]), [[true, 3], [true, 5], [true, 6]]);
+    const outside = (await dc.setBreakpointsRequest({ source: { path: '/nowhere/x.lua' }, breakpoints: [{ line: 1 }] })).body.breakpoints;
+    assert.equal(outside[0].verified, false);
+    // Saved as corvel-cli break saves them: the lines as given, moved by the run's relocation.
+    assert.match(cli(['info', project.lpr]).stdout, /main\.lua \| \.\\main\.lua \| breakpoints: 1 5 40\n/);
+    const stop = await stopAfter(dc, () => dc.configurationDoneRequest(), 'breakpoint');
+    assert.equal(stop.line, 3);
+    const during = (await dc.setBreakpointsRequest({ source: { path: project.file('main.lua') }, breakpoints: [{ line: 4 }] })).body.breakpoints;
+    assert.deepEqual(during.map((b) => [b.verified, b.line]), [[true, 5]]);
+    assert.match(cli(['info', project.lpr]).stdout, /main\.lua \| \.\\main\.lua \| breakpoints: 5\n/);
+    const next = await stopAfter(dc, () => dc.continueRequest({ threadId: 1 }), 'breakpoint');
+    assert.equal(next.line, 5);
+});
+
+test('a failed build ends the session with an error that names it', { timeout: 30000 }, async (t) => {
+    const project = makeProject([['main.lua', 'local x = = 1\n']]);
+    t.after(project.remove);
+    const dc = await startClient(t);
+    const output = recordOutput(dc);
+    const terminated = dc.waitForEvent('terminated');
+    await dc.initializeRequest();
+    await assert.rejects(dc.launchRequest({ project: project.lpr }), /the build of project Demo failed: 1 error\(s\), build terminated/);
+    await terminated;
+    assert.match(output.text('console'), /main\.lua:1: unexpected symbol near `='/);
+    await assert.rejects(dc.configurationDoneRequest(), /ended/);
+});
