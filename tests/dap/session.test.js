@@ -4,6 +4,8 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { test } = require('node:test');
 const { cli, makeProject, cliDebug, startClient, recordOutput, launch, stopAfter, readStop } = require('./support');
 
@@ -243,4 +245,47 @@ test('a failed build ends the session with an error that names it', { timeout: 3
     await terminated;
     assert.match(output.text('console'), /main\.lua:1: unexpected symbol near `='/);
     await assert.rejects(dc.configurationDoneRequest(), /ended/);
+});
+
+test('the VS Code extension starts the adapter and its initial configuration debugs the project', { timeout: 30000 }, async (t) => {
+    const extension = path.join(__dirname, '..', '..', 'editors', 'vscode');
+    const manifest = JSON.parse(fs.readFileSync(path.join(extension, 'package.json'), 'utf8'));
+    const debuggerEntry = manifest.contributes.debuggers.find((d) => d.type === 'lua50');
+    assert.ok(debuggerEntry, 'a lua50 debug type');
+    const project = makeProject([['main.lua', 'local a = 1\n_ALERT("ran")\n']]);
+    t.after(project.remove);
+    // What VS Code makes of ${workspaceFolder} and ${workspaceFolderBasename}.
+    const configuration = JSON.parse(JSON.stringify(debuggerEntry.initialConfigurations[0])
+        .replaceAll('${workspaceFolderBasename}', path.basename(project.dir))
+        .replaceAll('${workspaceFolder}', project.dir));
+    assert.equal(configuration.project, project.lpr);
+    const dc = await startClient(t, path.join(extension, debuggerEntry.program));
+    const output = recordOutput(dc);
+    const terminated = dc.waitForEvent('terminated');
+    const initialized = dc.waitForEvent('initialized');
+    const capabilities = (await dc.initializeRequest()).body;
+    assert.deepEqual(capabilities, { supportsConfigurationDoneRequest: true, supportsEvaluateForHovers: true, supportsTerminateRequest: true });
+    const { type, request, name, ...launchArguments } = configuration;
+    assert.deepEqual([type, request, typeof name], ['lua50', 'launch', 'string']);
+    await dc.launchRequest(launchArguments);
+    await initialized;
+    await dc.configurationDoneRequest();
+    await terminated;
+    assert.equal(output.text('stdout'), 'ran\n');
+});
+
+test('noDebug runs the program as corvel-cli run does, past its breakpoints', { timeout: 30000 }, async (t) => {
+    const project = makeProject([['main.lua', 'local a = 1\n_ALERT("one")\n_ALERT("two")\n']]);
+    t.after(project.remove);
+    const dc = await startClient(t);
+    const output = recordOutput(dc);
+    let stops = 0;
+    dc.on('stopped', () => { stops += 1; });
+    const exited = dc.waitForEvent('exited');
+    const terminated = dc.waitForEvent('terminated');
+    await launch(dc, project, { 'main.lua': [2] }, { noDebug: true, stopOnEntry: true });
+    assert.equal((await exited).body.exitCode, 0);
+    await terminated;
+    assert.equal(stops, 0);
+    assert.equal(output.text('stdout') + 'The program has exited...\n', cli(['run', project.lpr]).stdout);
 });

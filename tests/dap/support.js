@@ -30,7 +30,10 @@ function cli(args, input) {
 
 // A project Demo in a fresh directory with these sources in this order.
 function makeProject(sources) {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'corvel-dap-'));
+    // The folder is named after the project, as an editor's workspace folder often is.
+    const root = fs.mkdtempSync(path.join(os.tmpdir(), 'corvel-dap-'));
+    const dir = path.join(root, 'Demo');
+    fs.mkdirSync(dir);
     assert.equal(cli(['new', 'Demo', dir]).status, 0);
     const lpr = path.join(dir, 'Demo.lpr');
     for (const [name, text] of sources) {
@@ -38,7 +41,7 @@ function makeProject(sources) {
         const added = cli(['add', lpr, path.join(dir, name)]);
         assert.equal(added.status, 0, added.stderr);
     }
-    return { dir, lpr, file: (name) => path.join(dir, name), remove: () => fs.rmSync(dir, { recursive: true, force: true }) };
+    return { dir, lpr, file: (name) => path.join(dir, name), remove: () => fs.rmSync(root, { recursive: true, force: true }) };
 }
 
 // corvel-cli debug's report: one block per stop (position, rows, locals) and the other lines.
@@ -66,8 +69,10 @@ function cliDebug(lpr, commands) {
     return { stops, lines, stdout: result.stdout };
 }
 
-async function startClient(t) {
-    const dc = new DebugClient(CLI, 'dap', 'lua50');
+// A DebugClient on `corvel-cli dap`, or on another command that starts it.
+async function startClient(t, command) {
+    const dc = command ? new DebugClient(command, '', 'lua50', { env: { ...process.env, CORVEL_CLI: CLI } })
+                       : new DebugClient(CLI, 'dap', 'lua50');
     dc.defaultTimeout = 10000;
     await dc.start();
     t.after(() => dc.stop());
