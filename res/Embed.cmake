@@ -1,5 +1,5 @@
 # Writes OUTPUT: one byte array per file of INPUTS and the table EmbeddedResources.h declares.
-string(REPLACE " " ";" files "${INPUTS}")
+set(files ${INPUTS})
 set(body "// Generated from res/ at build time.\n#include \"EmbeddedResources.h\"\n\n")
 set(table "")
 set(index 0)
