@@ -428,14 +428,21 @@ void CDapSession::OnSetBreakpoints(const Json& request, const Json& args)
         SendError(request, DapTexts::kNeedSourcePath);
         return;
     }
+    // Lines from `breakpoints`, else from the older `lines`; an unusable entry keeps its place.
     std::vector<int> lines;
+    auto usable = [](long long line) { return line > -2 && line < 1000000000; };
     auto breakpoints = args.find("breakpoints");
+    auto legacy = args.find("lines");
     if (breakpoints != args.end() && breakpoints->is_array()) {
         for (const Json& breakpoint : *breakpoints) {
             long long line = 0;
-            lines.push_back(breakpoint.is_object() && GetInt(breakpoint, "line", line) && line > -2 && line < 1000000000
-                                ? SourceLine(static_cast<int>(line))
-                                : 0);
+            const bool ok = breakpoint.is_object() && GetInt(breakpoint, "line", line) && usable(line);
+            lines.push_back(ok ? SourceLine(static_cast<int>(line)) : 0);
+        }
+    } else if (legacy != args.end() && legacy->is_array()) {
+        for (const Json& line : *legacy) {
+            const bool ok = line.is_number_integer() && usable(line.get<long long>());
+            lines.push_back(ok ? SourceLine(static_cast<int>(line.get<long long>())) : 0);
         }
     }
     Json answers = Json::array();

@@ -37,35 +37,61 @@ const STEPS = {
     go: (dc) => dc.continueRequest({ threadId: 1 }),
 };
 
-test('stops, steps and lists frames and locals exactly where corvel-cli debug does', { timeout: 60000 }, async (t) => {
-    const project = makeProject([STDLIB, ['main.lua', CALLS]]);
-    t.after(project.remove);
-    // Into add, over its lines, out of a tail call, and over a call that meets a breakpoint.
-    const steps = ['step', 'next', 'next', 'step', 'out', 'out', 'next', 'next'];
-    const breakpoints = [6, 12];
-    for (const line of breakpoints)
-        assert.equal(cli(['break', project.lpr, project.file('main.lua'), String(line)]).status, 0);
-    const report = cliDebug(project.lpr, [...steps, 'go', 'quit']);
-    const expected = report.stops;
-    assert.equal(expected.length, steps.length + 1, 'corvel-cli debug stopped after every step');
-    assert.ok(report.lines.includes('exited'));
+const COROUTINES = [
+    'local function gen(n)',                  // 1
+    '  for i = 1, n do',                      // 2
+    '    coroutine.yield(i * 2)',             // 3
+    '  end',                                  // 4
+    'end',                                    // 5
+    'local co = coroutine.create(gen)',       // 6
+    'local ok, v = coroutine.resume(co, 3)',  // 7
+    'local function risky(x)',                // 8
+    '  local y = x .. "!"',                   // 9
+    '  return y',                             // 10
+    'end',                                    // 11
+    'local good, r = pcall(risky, "hi")',     // 12
+    'ok, v = coroutine.resume(co)',           // 13
+    'print(v, r)',                            // 14
+    '',
+].join('\n');
 
-    const dc = await startClient(t);
-    const answers = {};
-    const seen = [await stopAfter(dc, async () => Object.assign(answers, await launch(dc, project, { 'main.lua': breakpoints })))];
-    assert.deepEqual(answers['main.lua'].map((b) => [b.verified, b.line]), [[true, 6], [true, 12]]);
-    for (const step of steps)
-        seen.push(await stopAfter(dc, () => STEPS[step](dc)));
-    seen.forEach((stop, i) => {
-        assert.deepEqual({ file: stop.file, line: stop.line, frames: stop.frames, locals: stop.locals },
-                         { file: expected[i].file, line: expected[i].line, frames: expected[i].frames, locals: expected[i].locals },
-                         `stop ${i}`);
-        assert.equal(stop.reason, breakpoints.includes(stop.line) ? 'breakpoint' : 'step', `reason of stop ${i}`);
+// Each case: a program, its breakpoints in main.lua and the steps after the first stop; every
+// step stops, and the run ends at the final go.
+const WALKS = [
+    // Into add, over its lines, out of a tail call, over a call that meets a breakpoint.
+    { name: 'calls', main: CALLS, breakpoints: [6, 12], steps: ['step', 'next', 'next', 'step', 'out', 'out', 'next', 'next'] },
+    // Over a yield to the resumer and back into the coroutine; a pcall's C level between rows.
+    { name: 'coroutines and pcall', main: COROUTINES, breakpoints: [3, 9], steps: ['next', 'next', 'step', 'next', 'go', 'next'] },
+    { name: 'stepping into everything', main: COROUTINES, breakpoints: [7], steps: Array(10).fill('step') },
+];
+
+for (const walk of WALKS) {
+    test(`${walk.name}: stops, frames and locals exactly where corvel-cli debug has them`, { timeout: 60000 }, async (t) => {
+        const project = makeProject([STDLIB, ['main.lua', walk.main]]);
+        t.after(project.remove);
+        for (const line of walk.breakpoints)
+            assert.equal(cli(['break', project.lpr, project.file('main.lua'), String(line)]).status, 0);
+        const expected = cliDebug(project.lpr, [...walk.steps, 'quit']).stops;
+        assert.equal(expected.length, walk.steps.length + 1, 'corvel-cli debug stopped after every step');
+
+        const dc = await startClient(t);
+        const answers = {};
+        const seen = [await stopAfter(dc, async () => Object.assign(answers, await launch(dc, project, { 'main.lua': walk.breakpoints })))];
+        assert.deepEqual(answers['main.lua'].map((b) => [b.verified, b.line]), walk.breakpoints.map((line) => [true, line]));
+        for (const step of walk.steps)
+            seen.push(await stopAfter(dc, () => STEPS[step](dc)));
+        seen.forEach((stop, i) => {
+            assert.deepEqual({ file: stop.file, line: stop.line, frames: stop.frames, locals: stop.locals },
+                             { file: expected[i].file, line: expected[i].line, frames: expected[i].frames, locals: expected[i].locals },
+                             `stop ${i}`);
+            const atBreakpoint = walk.breakpoints.includes(stop.line) && stop.file === project.file('main.lua');
+            assert.equal(stop.reason, atBreakpoint ? 'breakpoint' : 'step', `reason of stop ${i}`);
+        });
+        const exited = dc.waitForEvent('exited');
+        await dc.continueRequest({ threadId: 1 });
+        assert.equal((await exited).body.exitCode, 0);
     });
-    const exited = dc.waitForEvent('exited');
-    await dc.continueRequest({ threadId: 1 });
-    assert.equal((await exited).body.exitCode, 0);
-});
+}
 
 test('a table local expands one level at a time, keys and values as the engine formats them', { timeout: 30000 }, async (t) => {
     const project = makeProject([['main.lua', CALLS]]);
@@ -221,10 +247,13 @@ test('breakpoints answer the line they stop at, are saved in the project, and sn
     await initialized;
     const before = (await dc.setBreakpointsRequest({ source: { path: project.file('main.lua') }, breakpoints: [{ line: 1 }, { line: 5 }, { line: 40 }] })).body.breakpoints;
     assert.deepEqual(before.map((b) => [b.verified, b.line]), [[true, 3], [true, 5], [true, 6]]);
+    // The older form, lines without breakpoint objects, sets the same.
+    const legacy = (await dc.setBreakpointsRequest({ source: { path: project.file('other.lua') }, lines: [1] })).body.breakpoints;
+    assert.deepEqual(legacy.map((b) => [b.verified, b.line]), [[true, 1]]);
     const outside = (await dc.setBreakpointsRequest({ source: { path: '/nowhere/x.lua' }, breakpoints: [{ line: 1 }] })).body.breakpoints;
     assert.equal(outside[0].verified, false);
     // Saved as corvel-cli break saves them: the lines as given, moved by the run's relocation.
-    assert.match(cli(['info', project.lpr]).stdout, /main\.lua \| \.\\main\.lua \| breakpoints: 1 5 40\n/);
+    assert.match(cli(['info', project.lpr]).stdout, /main\.lua \| \.\\main\.lua \| breakpoints: 1 5 40\n.*other\.lua \| breakpoints: 1\n/s);
     const stop = await stopAfter(dc, () => dc.configurationDoneRequest(), 'breakpoint');
     assert.equal(stop.line, 3);
     const during = (await dc.setBreakpointsRequest({ source: { path: project.file('main.lua') }, breakpoints: [{ line: 4 }] })).body.breakpoints;
