@@ -72,8 +72,7 @@ CDebugger::~CDebugger()
         StopRun(false);
     ReleaseWorker();
     m_engine.Close();
-    if (m_pProject != nullptr)
-        m_pProject->SetBreakpointListener(nullptr);
+    StopListening();
     if (theDebugger == this)
         theDebugger = nullptr;
     if (s_pHookTarget == this)
@@ -84,17 +83,23 @@ bool CDebugger::Attach(CProject* project, IDebuggerUI* ui, CMessageCarrier* carr
 {
     if (IsRunActive())
         return false;
-    if (m_pProject != nullptr && m_pProject != project)
-        m_pProject->SetBreakpointListener(nullptr);
+    StopListening();
     m_pProject = project;
     m_pUI = ui;
     m_pCarrier = carrier;
     m_hWndFrame = carrier != nullptr ? carrier->GetHandle() : nullptr;
     if (m_pProject != nullptr) {
-        m_pProject->SetBreakpointListener([this] { PublishProjectBreakpoints(); });
+        m_nBreakpointListener = m_pProject->AddBreakpointListener([this] { PublishProjectBreakpoints(); });
         PublishProjectBreakpoints();
     }
     return true;
+}
+
+void CDebugger::StopListening()
+{
+    if (m_pProject != nullptr && m_nBreakpointListener != 0)
+        m_pProject->RemoveBreakpointListener(m_nBreakpointListener);
+    m_nBreakpointListener = 0;
 }
 
 void CDebugger::SetIgnoreBreakpoints(bool ignore)

@@ -131,6 +131,8 @@ private:
     static intptr_t ProxySend(HWND window, unsigned int msg, uintptr_t wParam, intptr_t lParam);
 
     intptr_t Notify(unsigned int msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+    // Removes this controller's breakpoint listener from the attached project.
+    void StopListening();
     void SetModeUnlessStopping(int mode);
     void Step(int mode);
     bool IsStopping() const { return m_nMode.load() == DM_STOP; }
@@ -147,6 +149,7 @@ private:
     void ForgetSlots();
 
     CProject* m_pProject = nullptr;
+    int m_nBreakpointListener = 0;   // its token in m_pProject, 0 when none is added
     IDebuggerUI* m_pUI = nullptr;
     CMessageCarrier* m_pCarrier = nullptr;
     HWND m_hWndFrame = nullptr;

@@ -30,6 +30,7 @@ CProject::~CProject() = default;
 
 bool CProject::NewProject()
 {
+    CChangeBatch batch(*this);
     PromptSave();
     CNewProjectAnswers answers;
     if (!m_ui.AskNewProject(answers))
@@ -47,12 +48,14 @@ bool CProject::NewProject()
     CreateProjectFiles(*this, answers.type);
     SaveProject();
     m_bModified = 0;
+    ProjectChanged();
     BreakpointsChanged();
     return true;
 }
 
 bool CProject::OpenProject()
 {
+    CChangeBatch batch(*this);
     PromptSave();
     std::string path;
     if (!m_ui.AskOpenProjectPath(path))
@@ -78,6 +81,7 @@ bool CProject::OpenProjectFile(const std::string& path)
     m_bModified = 0;
     RebuildTree();
     ResolveDirectories();
+    ProjectChanged();
     BreakpointsChanged();
     return true;
 }
@@ -92,13 +96,20 @@ bool CProject::IsReadable(const std::string& bytes, const std::string& projectPa
 
 bool CProject::SaveProject()
 {
+    if (!WriteProjectFile())
+        return false;
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CProject::WriteProjectFile()
+{
     CArchiveWriter writer;
     Store(writer);
     if (!FileSystem::WriteFileAtomically(m_strProjectPath, writer.Bytes())) {
         m_ui.ShowMessage(ProjectTexts::kUnableToOpenProjectFile);
         return false;
     }
-    m_bModified = 0;
     return true;
 }
 
@@ -107,22 +118,26 @@ bool CProject::SaveProjectAs()
     std::string path;
     if (!m_ui.AskSaveProjectPath(m_strProjectPath, path))
         return false;
+    CChangeBatch batch(*this);
     const std::string oldDir = GetProjectDir();
     m_strProjectPath = Path::MakeAbsolute(path);
     if (GetProjectDir() != oldDir)
         RenewRelativePaths();
     bool saved = SaveProject();
     ResolveDirectories();
+    ProjectChanged();
     return saved;
 }
 
 bool CProject::CloseProject()
 {
+    CChangeBatch batch(*this);
     PromptSave();
     m_strProjectPath.clear();
     CloseAllFiles();
     m_ui.TreeRemoveAll();
     m_bModified = 0;
+    ProjectChanged();
     BreakpointsChanged();
     return true;
 }
@@ -139,6 +154,7 @@ void CProject::AddFiles()
     std::vector<std::string> paths;
     if (!m_ui.AskAddFiles(paths))
         return;
+    CChangeBatch batch(*this);
     for (const std::string& path : paths)
         AddFile(path);
 }
@@ -153,7 +169,8 @@ void CProject::AddFile(const std::string& path)
     CProjectFile* added = entry.get();
     m_arrFiles.push_back(std::move(entry));
     m_ui.TreeAddFile(added->GetFileName(), added);
-    SetModified();
+    m_bModified = 1;
+    ProjectChanged();
     BreakpointsChanged();
 }
 
@@ -164,7 +181,8 @@ void CProject::RemoveFile(CProjectFile* entry)
     if (it == m_arrFiles.end())
         return;
     m_arrFiles.erase(it);
-    SetModified();
+    m_bModified = 1;
+    ProjectChanged();
     BreakpointsChanged();
 }
 
@@ -287,13 +305,48 @@ void CProject::ApplySettings(const CProjectSettings& settings)
     m_strOutputPrefix = settings.prefix;
     m_bListing = settings.listing != 0;
     ResolveDirectories();
-    SetModified();
+    m_bModified = 1;
+    ProjectChanged();
 }
 
 void CProject::BreakpointsChanged() const
 {
-    if (m_breakpointListener)
-        m_breakpointListener();
+    m_breakpointListeners.Notify();
+}
+
+void CProject::SetModified()
+{
+    SetModifiedFlag(true);
+}
+
+void CProject::SetModifiedFlag(bool modified)
+{
+    if (IsModified() == modified)
+        return;
+    m_bModified = modified ? 1 : 0;
+    ProjectChanged();
+}
+
+void CProject::ProjectChanged()
+{
+    if (m_nChangeBatch > 0) {
+        m_bChangePending = true;
+        return;
+    }
+    m_projectListeners.Notify();
+}
+
+CProject::CChangeBatch::CChangeBatch(CProject& project) : m_project(project)
+{
+    ++m_project.m_nChangeBatch;
+}
+
+CProject::CChangeBatch::~CChangeBatch()
+{
+    if (--m_project.m_nChangeBatch > 0 || !m_project.m_bChangePending)
+        return;
+    m_project.m_bChangePending = false;
+    m_project.m_projectListeners.Notify();
 }
 
 // A relative setting resolves against the project directory; an absolute one loses its

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "project/CListenerList.h"
 #include "project/IProjectUI.h"
 
 class CArchiveReader;
@@ -55,17 +56,26 @@ public:
     const std::string& GetProjectPath() const { return m_strProjectPath; }
     bool IsOpen() const { return !m_strProjectPath.empty(); }
     bool IsModified() const { return m_bModified != 0; }
-    void SetModified() { m_bModified = 1; }
+    // Marks the project modified; the project listeners hear of it when the flag was clear.
+    void SetModified();
     const std::vector<std::unique_ptr<CProjectFile>>& GetFiles() const { return m_arrFiles; }
 
     CProjectSettings GetSettings() const;
     // Copies the four settings in, resolves the directories and marks the project modified.
     void ApplySettings(const CProjectSettings& settings);
 
-    // Called whenever any breakpoint set of the project may have changed (an entry's
-    // breakpoints, relocation, files added or removed, projects opened or closed).
-    void SetBreakpointListener(std::function<void()> listener) { m_breakpointListener = std::move(listener); }
+    // Breakpoint listeners are called whenever any breakpoint set of the project may have
+    // changed (an entry's breakpoints, relocation, files added or removed, projects opened or
+    // closed). The token removes the listener again.
+    int AddBreakpointListener(std::function<void()> listener) { return m_breakpointListeners.Add(std::move(listener)); }
+    void RemoveBreakpointListener(int token) { m_breakpointListeners.Remove(token); }
     void BreakpointsChanged() const;
+
+    // Project listeners are called, once per command, whenever what the title bar or the tree
+    // shows may have changed: a project opened, created or closed, saved under another path,
+    // files added or removed, the settings applied, the modified flag set or cleared.
+    int AddProjectListener(std::function<void()> listener) { return m_projectListeners.Add(std::move(listener)); }
+    void RemoveProjectListener(int token) { m_projectListeners.Remove(token); }
 
     IProjectUI& UI() const { return m_ui; }
 
@@ -78,6 +88,22 @@ public:
     void Clean();
 
 private:
+    // Holds back project notifications while one command runs, so that the command's many
+    // changes (a new project adds its starting file and saves) reach listeners as one.
+    class CChangeBatch {
+    public:
+        explicit CChangeBatch(CProject& project);
+        ~CChangeBatch();
+        CChangeBatch(const CChangeBatch&) = delete;
+        CChangeBatch& operator=(const CChangeBatch&) = delete;
+
+    private:
+        CProject& m_project;
+    };
+
+    void ProjectChanged();
+    void SetModifiedFlag(bool modified);
+    bool WriteProjectFile();
     void ResolveDirectories();
     void CloseAllFiles();
     void RebuildTree();
@@ -85,7 +111,10 @@ private:
     void RenewRelativePaths();
 
     IProjectUI& m_ui;
-    std::function<void()> m_breakpointListener;
+    CListenerList m_breakpointListeners;
+    CListenerList m_projectListeners;
+    int m_nChangeBatch = 0;
+    bool m_bChangePending = false;
 
     int m_bModified = 0;
     std::vector<std::unique_ptr<CProjectFile>> m_arrFiles;

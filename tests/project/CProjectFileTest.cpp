@@ -29,7 +29,7 @@ protected:
         project.AddFile(dir / "main.lua");
         ASSERT_EQ(project.GetFiles().size(), 1u);
         entry = project.GetFiles()[0].get();
-        project.SetBreakpointListener([this] { ++notifications; });
+        project.AddBreakpointListener([this] { ++notifications; });
         SaveClean();
     }
 

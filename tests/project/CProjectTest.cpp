@@ -21,7 +21,7 @@ const char kUnableToOpen[] = "Unable to open project file";
 
 class CProjectTest : public ::testing::Test {
 protected:
-    void SetUp() override { project.SetBreakpointListener([this] { ++notifications; }); }
+    void SetUp() override { project.AddBreakpointListener([this] { ++notifications; }); }
 
     // A new Empty Project `name` in `location`; the UI's records are cleared afterwards.
     void NewProject(const std::string& name, const std::string& location)
@@ -163,7 +163,7 @@ TEST_F(CProjectTest, SaveAndOpenRoundTrip)
     FakeProjectUI otherUI;
     CProject opened(otherUI);
     int openNotifications = 0;
-    opened.SetBreakpointListener([&] { ++openNotifications; });
+    opened.AddBreakpointListener([&] { ++openNotifications; });
     otherUI.openPath = lpr;
     ASSERT_TRUE(opened.OpenProject());
     EXPECT_EQ(opened.GetProjectPath(), lpr);
