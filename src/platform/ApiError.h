@@ -18,4 +18,10 @@ void ReportApiError(const std::string& name, int code);
 
 // Installs the reporter (an empty one restores the default, which writes to stderr).
 // Returns the previous one.
+//
+// A reporter never blocks: it may run on any thread, among them the process runner's reader
+// thread, which the user-interface thread joins without serving anything meanwhile. A reporter
+// that waited for that thread (a modal box shown there, a synchronous call into its event
+// loop) would deadlock; one for a GUI queues the text for its user-interface thread and
+// returns at once.
 ApiErrorReporter SetApiErrorReporter(ApiErrorReporter reporter);
