@@ -58,7 +58,7 @@ int CountLevels(lua_State* L)
 
 } // namespace
 
-CDebugger::CDebugger() : m_hWndMain(nullptr), m_nMode(DM_RUN), m_nTargetLine(0), m_nDepth(0), m_pWorker(nullptr)
+CDebugger::CDebugger()
 {
     m_proxy.window.send = &CDebugger::ProxySend;
     m_proxy.owner = this;
@@ -136,13 +136,12 @@ void CDebugger::Resume()
     Notify(WM_DEBUG_RUNNING);
 }
 
-// Step Over and Step Out count the depth from the line they leave.
+// Step Over and Step Out count the depth from the line they leave: the worker resets it when
+// it resumes from the stop.
 void CDebugger::Step(int mode)
 {
     if (!IsPaused())
         return;
-    if (mode != DM_STEP_INTO)
-        m_nDepth = 0;
     SetModeUnlessStopping(mode);
     Resume();
 }
@@ -170,9 +169,9 @@ void CDebugger::RunToCursor()
     int caretLine = 0;
     if (!m_pUI->GetCursorTarget(entry, caretLine) || entry == nullptr)
         return;
-    SetModeUnlessStopping(DM_RUN_TO_CURSOR);
     m_strTargetFile = entry->GetPath();
     m_nTargetLine = entry->NearestValidLine(caretLine);
+    SetModeUnlessStopping(DM_RUN_TO_CURSOR);
     Resume();
 }
 
@@ -199,6 +198,8 @@ bool CDebugger::PrepareRun()
     ReleaseWorker();
     m_hWndMain = &m_proxy.window;
     m_engine.SetWindow(m_hWndMain);
+    m_strTargetFile.clear();
+    m_nTargetLine = 0;
     if (m_pUI != nullptr) {
         m_pUI->ActivateDebugTab();
         m_pUI->ClearDebugTab();
@@ -217,6 +218,8 @@ bool CDebugger::PrepareRunChunk(const std::string& chunkPath)
     ReleaseWorker();
     m_hWndMain = &m_proxy.window;
     m_engine.SetWindow(m_hWndMain);
+    m_strTargetFile.clear();
+    m_nTargetLine = 0;
     if (m_pUI != nullptr) {
         m_pUI->ActivateDebugTab();
         m_pUI->ClearDebugTab();
@@ -381,7 +384,6 @@ void CDebugger::WorkerMain()
     std::jmp_buf exitJump;
     t_pExitJump = &exitJump;
     if (setjmp(exitJump) == 0) {
-        m_nTargetLine = 0;
         m_nDepth = 0;
         m_pSlotThread = m_engine.m_L;
         ForgetSlots();
@@ -609,6 +611,7 @@ void CDebugger::StopAt(lua_State* L, const char* file, int line)
         m_evResume.Wait();
     m_bPaused.store(false);
     m_bInspectable.store(false);
+    m_nDepth = 0;
     if (IsStopping())
         ExitRun();
     if (WantsQuietHook())

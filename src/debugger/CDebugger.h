@@ -112,14 +112,10 @@ public:
     // function. Does nothing on any other thread.
     void ExitRun();
 
-    CLuaDebugEngine m_engine;
-    HWND m_hWndMain;
-    CEvent m_evResume;
-    std::atomic<int> m_nMode;   // written by the user-interface thread while the worker runs
-    std::string m_strTargetFile;
-    int m_nTargetLine;
-    int m_nDepth;
-    CWorkerThread* m_pWorker;
+    // The run's mode: the commands set it on the user-interface thread while the worker runs
+    // or waits, the worker reads it at every hook event and resets it to DM_RUN at a stop.
+    // DM_STOP is final for a run.
+    std::atomic<int> m_nMode{DM_RUN};
 
 private:
     // The window handed to the engine and the plug-ins: it forwards to the frame's carrier and
@@ -147,6 +143,24 @@ private:
     bool IsTargetFile(const char* file) const;
     const char* SourceOf(lua_State* L, lua_Debug* ar, int& file);
     void ForgetSlots();
+
+    // Both threads use the engine, never at once: the worker while it runs, the user-interface
+    // thread while the worker waits in a stop (m_bInspectable) or before it starts.
+    CLuaDebugEngine m_engine;
+    // Where the run's notifications go. Set on the user-interface thread by PrepareRun, before
+    // the worker starts; read by both threads, never written while a worker exists.
+    HWND m_hWndMain = nullptr;
+    // Set by the user-interface thread (resume, stop), waited on by the worker in a stop.
+    CEvent m_evResume;
+    // User-interface thread only: the worker of the current or last run, until released.
+    CWorkerThread* m_pWorker = nullptr;
+    // The Run To Cursor target: written by the user-interface thread only while the worker
+    // waits in a stop, before the resume that releases it, and read only by the worker after.
+    std::string m_strTargetFile;
+    int m_nTargetLine = 0;
+    // Worker only: the call depth counted from the line a step left (reset at each resume
+    // from a stop), set right by the real stack level count near the step's level.
+    int m_nDepth = 0;
 
     CProject* m_pProject = nullptr;
     int m_nBreakpointListener = 0;   // its token in m_pProject, 0 when none is added
