@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "dap/CDapChannel.h"
+#include "dap/ClientText.h"
 #include "dap/DapTexts.h"
 #include "debugger/DebugMessages.h"
 #include "platform/Path.h"
@@ -215,11 +216,12 @@ bool CDapSession::MayQuit() const
 // What StopDebugging does before its wait; the loop goes on serving the worker's exit path.
 void CDapSession::RequestStop()
 {
-    if (!m_bRunStarted || !m_debugger.IsRunActive() || m_bStopping)
+    // A worker on its exit path needs no stop, and no resume after its exit notification.
+    if (!m_bRunStarted || !m_debugger.IsRunActive() || m_bStopping || m_bExitSeen)
         return;
-    m_bStopping = true;
     if (IsPaused())
         m_variables.Release();
+    m_bStopping = true;
     m_debugger.m_nMode.store(DM_STOP);
     m_debugger.Resume();
 }
@@ -231,7 +233,8 @@ void CDapSession::Send(Json message)
     if (m_bClientGone)
         return;
     message["seq"] = m_nSeq++;
-    // Program output need not be UTF-8; bytes that are not become U+FFFD, not a failure.
+    // Texts from the program went through ClientText; anything else that slipped through
+    // becomes U+FFFD rather than a failure.
     if (!m_channel.Write(message.dump(-1, ' ', false, Json::error_handler_t::replace))) {
         m_bClientGone = true;
         BeginQuit(0);
@@ -272,7 +275,7 @@ void CDapSession::SendEvent(const char* event, Json body)
 void CDapSession::SendOutput(const std::string& text, const char* category)
 {
     if (!text.empty())
-        SendEvent("output", {{"category", category}, {"output", text}});
+        SendEvent("output", {{"category", category}, {"output", ClientText(text)}});
 }
 
 // ---- the run's notifications ----------------------------------------------------------------
@@ -304,6 +307,7 @@ void CDapSession::OnRunResumed()
 
 void CDapSession::OnRunExited()
 {
+    m_bExitSeen = true;
     m_variables.Forget();
 }
 
@@ -343,7 +347,7 @@ bool CDapSession::RequireProject(const Json& request)
 
 CDapSession::Json CDapSession::SourceOf(const std::string& path) const
 {
-    return {{"name", Path::FileName(path)}, {"path", path}};
+    return {{"name", ClientText(Path::FileName(path))}, {"path", ClientText(path)}};
 }
 
 // ---- session requests -----------------------------------------------------------------------
@@ -501,6 +505,7 @@ void CDapSession::OnConfigurationDone(const Json& request, const Json&)
         return;
     }
     m_bRunStarted = true;
+    m_bExitSeen = false;
     m_phase = Phase::Running;
     SendResponse(request);
 }

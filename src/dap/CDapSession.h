@@ -115,6 +115,7 @@ private:
 
     bool m_bRunStarted = false;   // a run was started and its end not yet reported
     bool m_bStopping = false;     // a stop was requested; its resume is no "continued"
+    bool m_bExitSeen = false;     // the worker has begun its exit path
     bool m_bQuitting = false;
     bool m_bClientGone = false;
     int m_nExitStatus = 0;

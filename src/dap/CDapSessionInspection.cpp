@@ -3,6 +3,7 @@
 // run's state only while the worker waits in its stop.
 #include "dap/CDapSession.h"
 
+#include "dap/ClientText.h"
 #include "dap/DapTexts.h"
 
 namespace {
@@ -41,7 +42,7 @@ void CDapSession::OnStackTrace(const Json& request, const Json& args)
     const auto& rows = m_frame.GetRows();
     for (std::size_t row = 0; row < rows.size(); ++row)
         frames.push_back({{"id", row + 1},
-                          {"name", rows[row].text},
+                          {"name", ClientText(rows[row].text)},
                           {"source", SourceOf(rows[row].file)},
                           {"line", ClientLine(rows[row].line)},
                           {"column", m_bColumnsStartAt1 ? 1 : 0}});
@@ -78,8 +79,8 @@ CDapSession::Json CDapSession::LocalsOf(int row)
         const int reference = locals[i].type == "table" && level >= 0
                                   ? m_variables.LocalReference(level, static_cast<int>(i) + 1)
                                   : 0;
-        variables.push_back({{"name", locals[i].name},
-                             {"value", locals[i].value},
+        variables.push_back({{"name", ClientText(locals[i].name)},
+                             {"value", ClientText(locals[i].value)},
                              {"type", locals[i].type},
                              {"variablesReference", reference}});
     }
@@ -102,8 +103,8 @@ void CDapSession::OnVariables(const Json& request, const Json& args)
         variables = LocalsOf(row);
     } else if (reference > 0 && reference < 1000000000 && m_variables.ListTable(static_cast<int>(reference), children)) {
         for (const auto& child : children)
-            variables.push_back({{"name", child.name},
-                                 {"value", child.value},
+            variables.push_back({{"name", ClientText(child.name)},
+                                 {"value", ClientText(child.value)},
                                  {"type", child.type},
                                  {"variablesReference", child.reference}});
     } else {
@@ -154,5 +155,5 @@ void CDapSession::OnEvaluate(const Json& request, const Json& args)
     } else {
         result = m_debugger.EvaluateWatch(expression);
     }
-    SendResponse(request, {{"result", result}, {"variablesReference", 0}});
+    SendResponse(request, {{"result", ClientText(result)}, {"variablesReference", 0}});
 }

@@ -155,8 +155,9 @@ test('a client that disappears ends the run, running or paused', { timeout: 3000
     }
 });
 
-test('the program reads no protocol input and writes none: its stdin is empty, its children write to stderr', { timeout: 30000 }, async (t) => {
-    const main = 'print("got", io.read("*l"))\nos.execute("echo from-child")\nio.stdout:write("done\\n")\n';
+test('the program reads no protocol input and writes none: its stdin is empty, its children write to stderr, its bytes arrive', { timeout: 30000 }, async (t) => {
+    const main = 'print("got", io.read("*l"))\nos.execute("echo from-child")\nio.stdout:write("done\\n")\n' +
+                 '_ALERT("caf\\233 \\226\\130\\172")\n';
     const project = makeProject([['init.lua', 'loadlib("stdlib.dll")\n'], ['main.lua', main]]);
     t.after(project.remove);
     const raw = rawAdapter();
@@ -164,9 +165,41 @@ test('the program reads no protocol input and writes none: its stdin is empty, i
     await raw.response(raw.request('configurationDone'));
     await raw.event('terminated');
     const output = raw.messages.filter((m) => m.event === 'output' && m.body.category === 'stdout').map((m) => m.body.output).join('');
-    assert.equal(output, 'got\tnil\ndone\n');
+    // The last line is not UTF-8, so its bytes are read as Latin-1: nothing is lost.
+    assert.equal(output, 'got\tnil\ndone\ncaf\u00e9 \u00e2\u0082\u00ac\n');
     assert.match(raw.stderr, /from-child/);
     raw.request('disconnect');
     assert.deepEqual(await exitWithin(raw, 5000), { code: 0, signal: null });
     assertCleanStream(raw);
+});
+
+test('terminate at once after the run starts, and a second terminate, end it once', { timeout: 30000 }, async (t) => {
+    const project = makeProject([['main.lua', LOOP]]);
+    t.after(project.remove);
+    const raw = rawAdapter();
+    await launched(raw, project);
+    raw.request('configurationDone');
+    const first = raw.request('terminate');
+    const second = raw.request('terminate');
+    assert.equal((await raw.response(first)).success, true);
+    assert.equal((await raw.response(second)).success, true);
+    await raw.event('terminated');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    assert.equal(raw.messages.filter((m) => m.event === 'exited').length, 1);
+    assert.equal(raw.messages.filter((m) => m.event === 'terminated').length, 1);
+    raw.request('disconnect');
+    assert.deepEqual(await exitWithin(raw, 5000), { code: 0, signal: null });
+    assertCleanStream(raw);
+});
+
+test('deeply nested and huge bodies get an answer, not a crash', { timeout: 30000 }, async () => {
+    const raw = rawAdapter();
+    raw.frame('['.repeat(200000) + ']'.repeat(200000));
+    raw.frame(JSON.stringify({ seq: 2, type: 'request', command: 'x'.repeat(5000000) }));
+    raw.frame(JSON.stringify({ seq: 3, type: 'request', command: 'initialize' }));
+    assert.equal((await raw.response(3)).success, true);
+    assert.equal((await raw.response(2)).success, false);
+    assert.equal(raw.messages[0].success, false);
+    raw.close();
+    assert.deepEqual(await exitWithin(raw, 5000), { code: 0, signal: null });
 });
