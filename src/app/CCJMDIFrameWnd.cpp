@@ -17,7 +17,9 @@ CCJMDIFrameWnd::~CCJMDIFrameWnd()
 
 bool CCJMDIFrameWnd::Create(wxDocManager* manager, const wxString& title, const wxSize& size)
 {
-    if (!CDocParentFrameBase::Create(manager, nullptr, wxID_ANY, title, wxDefaultPosition, size))
+    // The Window menu is the program's own, so the AUI frame adds none.
+    if (!CDocParentFrameBase::Create(manager, nullptr, wxID_ANY, title, wxDefaultPosition, size,
+                                     wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU))
         return false;
     m_mgr.SetManagedWindow(this);
     m_mgr.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
@@ -105,10 +107,8 @@ bool CCJMDIFrameWnd::LoadBarState(const wxString& state)
 {
     const wxString bars = state.BeforeFirst('|');
     const wxString perspective = state.AfterFirst('|');
-    if (perspective.empty() || !m_mgr.LoadPerspective(perspective, false))
+    if (perspective.empty())
         return false;
-    // A perspective names panes; the documents pane must stay the centre whatever was saved.
-    m_mgr.GetPane("documents").CenterPane().Show();
     wxStringTokenizer tokens(bars, ";");
     while (tokens.HasMoreTokens()) {
         const wxString token = tokens.GetNextToken();
@@ -118,7 +118,12 @@ bool CCJMDIFrameWnd::LoadBarState(const wxString& state)
         else if (token.StartsWith("statusbar=") && GetStatusBar() != nullptr)
             GetStatusBar()->Show(shown);
     }
-    SendSizeEvent();
+    // Applied at once: a layout pass between loading and updating would use the old docks.
+    if (!m_mgr.LoadPerspective(perspective, true))
+        return false;
+    // A perspective names panes; the documents pane stays the centre whatever was saved.
+    m_mgr.GetPane("documents").CenterPane().Show();
     m_mgr.Update();
+    SendSizeEvent();
     return true;
 }

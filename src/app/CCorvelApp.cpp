@@ -24,6 +24,7 @@
 #include "app/CommandIds.h"
 #include "app/DialogHooks.h"
 #include "editor/CLuaEditor.h"
+#include "editor/EmbeddedXrc.h"
 #include "editor/CLuaView.h"
 #include "platform/ApiError.h"
 #include "project/CProjectFile.h"
@@ -231,7 +232,7 @@ void CCorvelApp::OnAppAbout()
     if (!wxXmlResource::Get()->LoadDialog(&dialog, m_pMainFrame, "IDD_ABOUTBOX"))
         return;
     wxIcon icon;
-    icon.CopyFromBitmap(wxBitmap("memory:icon_128.png", wxBITMAP_TYPE_PNG));
+    icon.CopyFromBitmap(LoadEmbeddedBitmap("icon_128.png"));
     dialog.SetIcon(icon);
     dialog.CentreOnParent();
     ShowModalDialog(dialog);

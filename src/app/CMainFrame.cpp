@@ -29,6 +29,7 @@
 #include "app/KeyTables.h"
 #include "debugger/DebugMessages.h"
 #include "editor/CLuaEditor.h"
+#include "editor/EmbeddedXrc.h"
 #include "editor/CLuaView.h"
 #include "editor/CNewProjectDlg.h"
 #include "editor/CProjectSettingsDlg.h"
@@ -58,7 +59,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     if (!CCJMDIFrameWnd::Create(manager, AppTexts::kBaseTitle, wxSize(1000, 720)))
         return false;
     wxIcon icon;
-    icon.CopyFromBitmap(wxBitmap("memory:icon_128.png", wxBITMAP_TYPE_PNG));
+    icon.CopyFromBitmap(LoadEmbeddedBitmap("icon_128.png"));
     SetIcon(icon);
     if (!CreateBars())
         return false;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
-#include <wx/image.h>
 #include <wx/log.h>
 
 #include "app/CCorvelApp.h"
@@ -36,7 +35,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot initialise wx (no display?)\n");
         return 1;
     }
-    wxInitAllImageHandlers();
     wxSetAssertHandler(FailOnAssert);
     delete wxLog::SetActiveTarget(new wxLogStderr);
     int result;
