@@ -1,0 +1,94 @@
+// The pane tests' session with the real IDE: every step goes through the frame's commands.
+#include "panes/IdeSession.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/textctrl.h>
+
+#include "app/CCorvelApp.h"
+#include "app/CommandIds.h"
+#include "debugger/DebugMessages.h"
+#include "editor/CNewProjectDlg.h"
+#include "project/CProjectFile.h"
+
+int AnswerNewProject(CNewProjectDlg& dialog, const std::string& name, const std::string& location, int typeRow)
+{
+    dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CNewProjectDlg::IDC_NAME))->SetValue(wxString::FromUTF8(name));
+    dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CNewProjectDlg::IDC_LOCATION))->SetValue(wxString::FromUTF8(location));
+    if (typeRow >= 0)
+        dialog.m_list->SetItemState(typeRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    ok.SetEventObject(dialog.FindWindow(wxID_OK));
+    dialog.ProcessWindowEvent(ok);
+    return dialog.GetReturnCode();
+}
+
+std::vector<std::string> ColumnTexts(const wxListCtrl& list, int column)
+{
+    std::vector<std::string> texts;
+    for (long row = 0; row < list.GetItemCount(); ++row)
+        texts.push_back(list.GetItemText(row, column).utf8_string());
+    return texts;
+}
+
+CIdeSession::CIdeSession()
+{
+    m_pFrame = wxGetApp().StartForTest();
+    if (m_pFrame != nullptr) {
+        m_pFrame->SetSize(1200, 900);
+        m_pFrame->Raise();
+    }
+    PumpEvents(100);
+}
+
+CIdeSession::~CIdeSession()
+{
+    if (m_pFrame == nullptr)
+        return;
+    m_pFrame->m_debugger.StopDebuggingAndWait();
+    PumpEvents(20);
+    SetModalDialogHook({});
+    wxGetApp().CloseForTest();
+}
+
+bool CIdeSession::NewProject(const std::string& name)
+{
+    ModalDialogHook previous = SetModalDialogHook([&](wxDialog& dialog, int& result) {
+        auto* newProject = dynamic_cast<CNewProjectDlg*>(&dialog);
+        if (newProject == nullptr)
+            return false;
+        result = AnswerNewProject(*newProject, name, m_dir.Path(), PROJECT_TYPE_EMPTY);
+        return true;
+    });
+    m_pFrame->RunCommand(ID_FILE_NEW_PROJECT);
+    SetModalDialogHook(previous);
+    PumpEvents(20);
+    return m_pFrame->m_project.IsOpen() && m_pFrame->m_project.GetProjectName() == name;
+}
+
+CProjectFile* CIdeSession::AddFile(const std::string& fileName, const std::string& text)
+{
+    const std::string path = m_pFrame->m_project.GetProjectDir() + "/" + fileName;
+    WriteFileBytes(path, text);
+    m_pFrame->m_project.AddFile(path);
+    PumpEvents(10);
+    return m_pFrame->m_project.FindFile(path);
+}
+
+bool CIdeSession::WaitForMode(int mode, int milliseconds)
+{
+    return WaitUntil([&] { return m_pFrame->m_nMode == mode; }, milliseconds);
+}
+
+bool CIdeSession::GoToBreak()
+{
+    m_pFrame->RunCommand(ID_BUILD_GO);
+    return WaitForMode(UIMODE_BREAK);
+}
+
+bool CIdeSession::CommandToBreak(int number)
+{
+    m_pFrame->RunCommand(number);
+    // The resume switches to the running mode at once; the next stop switches back.
+    return WaitUntil([&] { return m_pFrame->m_nMode == UIMODE_BREAK && m_pFrame->m_debugger.IsPaused(); }, 10000);
+}
