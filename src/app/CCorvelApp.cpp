@@ -8,6 +8,7 @@
 
 #include <wx/config.h>
 #include <wx/docview.h>
+#include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/fileconf.h>
@@ -27,6 +28,7 @@
 #include "editor/EmbeddedXrc.h"
 #include "editor/CLuaView.h"
 #include "platform/ApiError.h"
+#include "project/CExecutor.h"
 #include "project/CProjectFile.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CCorvelApp);
@@ -76,6 +78,11 @@ bool CCorvelApp::InitInstance(const std::vector<wxString>& args)
     // AppTexts for the day it is loaded again.
     InstallResources();
     InstallApiErrorReporter();
+    // A compiler run keeps the window painted; commands and input wait for the build's end.
+    CExecutor::SetWaitHook([] {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_UI);
+    });
     SelectSettings();
 
     m_pDocManager = new CCorvelDocManager;
@@ -128,6 +135,7 @@ int CCorvelApp::ExitInstance()
         m_pSettings->Flush();
     }
     SetApiErrorReporter(nullptr);
+    CExecutor::SetWaitHook(nullptr);
     delete m_pDocManager;
     m_pDocManager = nullptr;
     m_pDocTemplate = nullptr;

@@ -68,6 +68,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     RestoreLayout();
 
     m_debugger.Attach(&m_project, this, &m_carrier);
+    m_project.AddProjectListener([this] { OnUpdateFrameTitle(true); });
     std::weak_ptr<bool> alive = m_pAlive;
     m_carrier.SetWakeUp([this, alive] {
         if (wxTheApp != nullptr)

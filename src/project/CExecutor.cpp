@@ -4,6 +4,7 @@
 #include "project/CExecutor.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,14 @@ namespace {
 
 const size_t kReadBlock = 256;
 const size_t kGrowStep = 1024;
+// A compile that ends sooner never calls the wait hook.
+const auto kHookInterval = std::chrono::milliseconds(15);
+
+std::function<void()>& WaitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 } // namespace
 
@@ -85,7 +94,7 @@ void CExecutor::StartReader()
     if (m_hOutputRead < 0)
         return;
     try {
-        m_hReaderThread = std::thread(&CExecutor::ReadAndHandleOutput, this);
+        m_hReaderThread = std::thread(&CExecutor::ReaderMain, this);
     } catch (const std::system_error& e) {
         ReportApiError("CExecutor::Execute::CreateThread", e.code().value());
         // Drain here instead, or a talkative child would wait on a full pipe for ever.
@@ -135,9 +144,36 @@ void CExecutor::Append(const char* data, size_t size)
     m_nOutputSize += size;
 }
 
+void CExecutor::SetWaitHook(std::function<void()> hook)
+{
+    WaitHook() = std::move(hook);
+}
+
+void CExecutor::ReaderMain()
+{
+    ReadAndHandleOutput();
+    std::lock_guard<std::mutex> lock(m_readerMutex);
+    m_bReaderDone = true;
+    m_readerEnded.notify_all();
+}
+
+void CExecutor::WaitForReader()
+{
+    const std::function<void()> hook = WaitHook();
+    if (!hook)
+        return;
+    std::unique_lock<std::mutex> lock(m_readerMutex);
+    while (!m_readerEnded.wait_for(lock, kHookInterval, [this] { return m_bReaderDone; })) {
+        lock.unlock();
+        hook();
+        lock.lock();
+    }
+}
+
 void CExecutor::Close()
 {
     if (m_hReaderThread.joinable()) {
+        WaitForReader();
         try {
             m_hReaderThread.join();
         } catch (const std::system_error& e) {

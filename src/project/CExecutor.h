@@ -3,7 +3,10 @@
 // ended; one object serves one run.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -34,6 +37,11 @@ public:
     // The child's wait status as waitpid gives it; -1 when it was not started or not reaped.
     int GetWaitStatus() const { return m_nWaitStatus; }
 
+    // Called on the waiting thread every few milliseconds while a child that has run for a
+    // while is still writing (the IDE repaints its window there, nothing more). Process-wide;
+    // set it from the thread that runs the builds. Empty: the wait just blocks.
+    static void SetWaitHook(std::function<void()> hook);
+
 private:
     void PrepAndLaunchRedirectedChild(int stdoutFd, int stdinFd, int stderrFd, const std::string& program,
                                       const std::vector<std::string>& argv);
@@ -41,10 +49,15 @@ private:
     int ReadAndHandleOutput();
     void Append(const char* data, size_t size);
     void Close();
+    void ReaderMain();
+    void WaitForReader();
 
     int m_hOutputRead = -1;
     int m_hInputWrite = -1;
     std::thread m_hReaderThread;
+    std::mutex m_readerMutex;
+    std::condition_variable m_readerEnded;
+    bool m_bReaderDone = false;
     // Captured bytes; the capacity grows in steps of 1024 bytes.
     char* m_pOutput = nullptr;
     size_t m_nOutputSize = 0;
