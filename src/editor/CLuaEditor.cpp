@@ -66,7 +66,7 @@ intptr_t CLuaEditor::Call(int message, uintptr_t wParam, intptr_t lParam) const
 void CLuaEditor::InitSourceMargins()
 {
     Call(SCI_SETMARGINTYPEN, 0, SC_MARGIN_NUMBER);
-    Call(SCI_SETMARGINWIDTHN, 0, 6 * Call(SCI_TEXTWIDTH, STYLE_LINENUMBER, TextArg("9")));
+    FitLineNumberMargin();
     Call(SCI_SETMARGINTYPEN, 1, SC_MARGIN_SYMBOL);
     Call(SCI_SETMARGINWIDTHN, 1, 10);
     Call(SCI_SETMARGINSENSITIVEN, 1, 1);
@@ -74,6 +74,11 @@ void CLuaEditor::InitSourceMargins()
     Call(SCI_MARKERSETFORE, LINE_MARKER_BREAKPOINT, 0x0000FF);
     Call(SCI_MARKERSETBACK, LINE_MARKER_BREAKPOINT, 0x0000FF);
     Call(SCI_MARKERDEFINE, LINE_MARKER_CURRENT, SC_MARK_ARROW);
+}
+
+void CLuaEditor::FitLineNumberMargin()
+{
+    Call(SCI_SETMARGINWIDTHN, 0, 6 * Call(SCI_TEXTWIDTH, STYLE_LINENUMBER, TextArg("9")));
 }
 
 void CLuaEditor::InitListMargins()
@@ -116,6 +121,9 @@ void CLuaEditor::InitLuaStyles()
     Call(SCI_STYLESETFORE, SCE_LUA_STRINGEOL, 0x000000);
     Call(SCI_STYLESETBACK, SCE_LUA_STRINGEOL, 0xE0C0E0);
     Call(SCI_STYLESETEOLFILLED, SCE_LUA_STRINGEOL, 1);
+    // The styles' fonts are realised now, which can change the digit's measured width.
+    if (Call(SCI_GETMARGINTYPEN, 0) == SC_MARGIN_NUMBER)
+        FitLineNumberMargin();
 }
 
 int CLuaEditor::LineFromPoint(const wxPoint& client) const
@@ -327,9 +335,10 @@ bool CLuaEditor::PreparePrint(wxDC& dc, const wxRect& page, bool selectionOnly, 
     range.hdcTarget = &dc;
     range.rc = {page.GetLeft(), page.GetTop(), page.GetRight() + 1, page.GetBottom() + 1};
     range.rcPage = range.rc;
+    const long last = LastPrintedPosition(to);
     while (from < to) {
         m_pageStarts.push_back(static_cast<uint32_t>(from));
-        range.chrg = {from, to};
+        range.chrg = {from, last};
         const long next = static_cast<long>(Call(SCI_FORMATRANGE, 0, reinterpret_cast<intptr_t>(&range)));
         if (next <= from)
             break; // a page that holds nothing would never end the loop
@@ -349,8 +358,18 @@ int CLuaEditor::PrintPage(wxDC& dc, int page, const wxRect& drawRect)
     range.hdcTarget = &dc;
     range.rc = {drawRect.GetLeft(), drawRect.GetTop(), drawRect.GetRight() + 1, drawRect.GetBottom() + 1};
     range.rcPage = range.rc;
-    range.chrg = {static_cast<long>(m_pageStarts[static_cast<size_t>(page - 1)]), m_nPrintEnd};
+    range.chrg = {static_cast<long>(m_pageStarts[static_cast<size_t>(page - 1)]), LastPrintedPosition(m_nPrintEnd)};
     return static_cast<int>(Call(SCI_FORMATRANGE, 1, reinterpret_cast<intptr_t>(&range)));
+}
+
+// The control prints every line it touches in full, so a range that ends at the start of a
+// line is ended at the line end before it, or that next line would be printed too.
+long CLuaEditor::LastPrintedPosition(long end) const
+{
+    const intptr_t line = Call(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(end));
+    if (line == 0 || Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(line)) != end)
+        return end;
+    return static_cast<long>(Call(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(line - 1)));
 }
 
 void CLuaEditor::EndPrint()
@@ -391,6 +410,7 @@ void CLuaEditor::OnHover(const wxPoint& client)
     if (!IsCallTipShowing()) {
         Call(SCI_CALLTIPSHOW, static_cast<uintptr_t>(start), TextArg(text.c_str()));
         m_strCallTip = text;
+        m_nCallTipStart = start;
     }
 }
 

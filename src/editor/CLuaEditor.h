@@ -96,10 +96,14 @@ public:
     void OnHover(const wxPoint& client);
     bool IsCallTipShowing() const;
     const std::string& GetCallTipText() const { return m_strCallTip; }
+    // The text position the last tip was anchored at.
+    long GetCallTipStart() const { return m_nCallTipStart; }
 
 private:
     void OnMouseMove(wxMouseEvent& event);
     void ApplyLineEndMode();
+    void FitLineNumberMargin();
+    long LastPrintedPosition(long end) const;
     std::string GetTextRange(long from, long to) const;
 
     wxWeakRef<wxStyledTextCtrl> m_pCtrl;
@@ -108,4 +112,5 @@ private:
     std::vector<uint32_t> m_pageStarts;
     long m_nPrintEnd = 0;
     std::string m_strCallTip;
+    long m_nCallTipStart = -1;
 };
