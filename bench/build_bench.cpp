@@ -16,6 +16,7 @@
 #include "project/BuildTools.h"
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -83,11 +84,10 @@ static bool GenerateProject(CProject& project, FakeProjectUI& ui, const std::str
 
 int main()
 {
-    std::string dir = (std::filesystem::temp_directory_path() / "corvel-build-bench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) {
-        std::perror("build_bench: mkdtemp");
+    TempDir temp("corvel-build-bench-");
+    const std::string dir = temp.Path();
+    if (dir.empty())
         return 1;
-    }
     FakeProjectUI ui;
     CProject project(ui);
     if (!GenerateProject(project, ui, dir)) {
@@ -115,7 +115,6 @@ int main()
         // An up-to-date build shows the header and "Link complete" only: no compiler ran.
         ok = ok && ui.buildText == "------------------ Project Bench -------------------\nLink complete\n";
     }
-    std::filesystem::remove_all(dir);
     if (!ok) {
         std::fprintf(stderr, "build_bench: a build failed:\n%s", ui.buildText.c_str());
         return 1;

@@ -3,51 +3,29 @@
 // breakpoint (b), and in a bare host with an empty hook on call, return and line (c, the
 // floor), and under corvel-cli debug where those 20 breakpoints are live (d), each as a ratio to
 // the plain stand-alone interpreter (build/bin/lua) in one run.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "lua/LuaApi.h"
-
-extern char** environ;
+#include "support/RunChild.h"
+#include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 namespace {
 
 const std::string kBin = CORVEL_BIN_DIR;
 constexpr int kRepeats = 15;
 
-// Runs a program with its output discarded; its processor time (user and system, which a
-// busy machine disturbs less than the wall clock) goes to `seconds`. False when it did not
-// exit with status 0.
-bool Run(const std::vector<std::string>& args, double& seconds, const std::string& input = "/dev/null")
+// Runs a program; its processor time (user and system, which a busy machine disturbs less
+// than the wall clock) goes to `seconds`. False when it did not exit with status 0.
+bool Run(const std::vector<std::string>& args, double& seconds, const std::string& input = "")
 {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    struct rusage usage {};
-    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const ChildResult result = RunChild(args, input);
+    seconds = result.cpuSeconds;
+    return result.status == 0;
 }
 
 bool Run(const std::vector<std::string>& args)
@@ -58,7 +36,7 @@ bool Run(const std::vector<std::string>& args)
 
 // Shortest processor times of kRepeats rounds, one run of each program per round (so a change in the
 // machine's load touches all alike), in seconds; empty when a run failed.
-// A program's arguments; a first argument "<FILE" names its standard input instead.
+// A program's arguments; a first argument "<TEXT" is its standard input instead.
 std::vector<double> Times(const std::vector<std::vector<std::string>>& programs)
 {
     std::vector<std::vector<double>> times(programs.size());
@@ -66,7 +44,7 @@ std::vector<double> Times(const std::vector<std::vector<std::string>>& programs)
         for (size_t i = 0; i < programs.size(); ++i) {
             double seconds = 0;
             std::vector<std::string> args = programs[i];
-            std::string input = "/dev/null";
+            std::string input;
             if (args.front()[0] == '<') {
                 input = args.front().substr(1);
                 args.erase(args.begin());
@@ -107,7 +85,7 @@ bool MakeProject(const std::string& dir, const std::string& body, bool breakpoin
         source += "  local v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
     source += "end\n" + body;
     const std::string path = dir + "/main.lua";
-    std::ofstream(path) << source;
+    WriteText(path, source);
     if (!Run({kBin + "/corvel-cli", "add", dir + "/Bench.lpr", path}))
         return false;
     for (int line = 2; breakpoints && line <= 21; ++line)
@@ -125,13 +103,11 @@ void Measure(const std::string& self, const std::string& root, const char* name,
         return;
     }
     const std::string chunk = without + "/Output/Bench.debug";
-    const std::string go = root + "/go.txt";
-    std::ofstream(go) << "go\n";
     std::vector<double> t = Times({{kBin + "/lua", chunk},
                                    {kBin + "/corvel-cli", "run", withBreakpoints + "/Bench.lpr"},
                                    {kBin + "/corvel-cli", "run", without + "/Bench.lpr"},
                                    {self, "--empty-hook", chunk},
-                                   {"<" + go, kBin + "/corvel-cli", "debug", withBreakpoints + "/Bench.lpr"}});
+                                   {"<go\n", kBin + "/corvel-cli", "debug", withBreakpoints + "/Bench.lpr"}});
     if (t.empty()) {
         std::printf("%-8s a run failed\n", name);
         return;
@@ -148,16 +124,14 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--empty-hook")
         return RunWithEmptyHook(argv[2]);
-    char pattern[] = "/tmp/corvel-debug-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    TempDir temp("corvel-debug-bench-");
+    if (temp.Path().empty())
         return 1;
-    const std::string root = pattern;
+    const std::string root = temp.Path();
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     std::printf("debug_bench: best of %d runs (processor time), ratios to the plain interpreter\n", kRepeats);
     Measure(self, root, "loop", "local n = 0\nfor i = 1, 5000000 do\n  n = n + i\nend\n");
     Measure(self, root, "fib", "local function fib(n)\n  if n < 2 then return n end\n"
                                "  return fib(n - 1) + fib(n - 2)\nend\nlocal r = fib(27)\n");
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
     return 0;
 }

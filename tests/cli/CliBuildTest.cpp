@@ -4,21 +4,14 @@
 // own directory.
 #include <cerrno>
 #include <filesystem>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/ApiError.h"
 #include "project/BuildTestProject.h"
-#include "project/CExecutor.h"
+#include "support/RunChild.h"
 
 namespace {
-
-struct CliRun {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
 
 class CliBuildTest : public testing::Test {
 protected:
@@ -30,21 +23,13 @@ protected:
     }
 
     // Runs `cli ARGS...` with stderr kept apart from stdout.
-    CliRun Run(const std::string& cli, const std::vector<std::string>& args)
+    ChildResult Run(const std::string& cli, const std::vector<std::string>& args)
     {
-        const std::string errPath = p.dir + "/stderr.txt";
-        std::vector<std::string> argv = {"/bin/sh", "-c", "err=$1; shift; exec \"$@\" 2>\"$err\"", "sh", errPath, cli};
+        std::vector<std::string> argv = {cli};
         argv.insert(argv.end(), args.begin(), args.end());
-        CExecutor executor;
-        executor.Execute(argv);
-        CliRun run;
-        run.out = executor.GetOutput();
-        FileSystem::ReadFile(errPath, run.err);
-        int status = executor.GetWaitStatus();
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        return RunChild(argv);
     }
-    CliRun Run(const std::vector<std::string>& args) { return Run(kCli, args); }
+    ChildResult Run(const std::vector<std::string>& args) { return Run(kCli, args); }
 
     // A copy of corvel-cli in its own directory, with `compiler` (if any) as its luac.
     std::string LonelyCli(const std::string& compiler = "", std::filesystem::perms perms = std::filesystem::perms::owner_all)
@@ -73,7 +58,7 @@ TEST_F(CliBuildTest, BuildWithTwoBadFilesOfThreePrintsBothMessagesAndFails)
     std::string c = p.AddSource("c.lua", "local function(\n");
     ASSERT_TRUE(p.project.SaveProject());
 
-    CliRun run = Run({"build", lpr});
+    ChildResult run = Run({"build", lpr});
     EXPECT_EQ(run.out, p.Header() + "a.lua\nb.lua\nluac: " + b + ":1: unexpected symbol near `='\nc.lua\nluac: " + c +
                            ":1: <name> expected near `('\n2 error(s), build terminated\n");
     EXPECT_EQ(run.err, "");
@@ -95,7 +80,7 @@ TEST_F(CliBuildTest, BuildCleanAndRebuild)
         {"rebuild", cleaned + fresh, 0},
     };
     for (const Step& step : steps) {
-        CliRun run = Run({step.command, lpr});
+        ChildResult run = Run({step.command, lpr});
         EXPECT_EQ(run.out, step.out) << step.command;
         EXPECT_EQ(run.err, "") << step.command;
         EXPECT_EQ(run.status, step.status) << step.command;
@@ -105,7 +90,7 @@ TEST_F(CliBuildTest, BuildCleanAndRebuild)
 
 TEST_F(CliBuildTest, CompileOneFileOfTheProject)
 {
-    CliRun run = Run({"compile", lpr, a});
+    ChildResult run = Run({"compile", lpr, a});
     EXPECT_EQ(run.out, p.Header() + "a.lua\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_FALSE(FileSystem::Exists(p.project.GetDebugPath()));
@@ -122,7 +107,7 @@ TEST_F(CliBuildTest, BadArgumentsFailWithAMessage)
         {"build"}, {"build", lpr, "extra"}, {"compile", lpr}, {"clean"}, {"build", p.dir + "/none.lpr"}, {"locate"},
     };
     for (const auto& args : cases) {
-        CliRun run = Run(args);
+        ChildResult run = Run(args);
         EXPECT_EQ(run.status, 1) << args[0] << " " << args.size();
         EXPECT_EQ(run.out, "") << args[0] << " " << args.size();
         EXPECT_NE(run.err, "") << args[0] << " " << args.size();
@@ -134,7 +119,7 @@ TEST_F(CliBuildTest, ProjectWithoutFilesHasNothingToBuild)
     p.project.RemoveFile(&p.Entry(0));
     ASSERT_TRUE(p.project.SaveProject());
     for (const char* command : {"build", "rebuild", "clean"}) {
-        CliRun run = Run({command, lpr});
+        ChildResult run = Run({command, lpr});
         EXPECT_EQ(run.out, "") << command;
         EXPECT_EQ(run.err, "corvel-cli: the project has no files\n") << command;
         EXPECT_EQ(run.status, 1) << command;
@@ -145,7 +130,7 @@ TEST_F(CliBuildTest, ProjectWithoutFilesHasNothingToBuild)
 TEST_F(CliBuildTest, BuildWithoutLuacBesideTheProgramFails)
 {
     std::string cli = LonelyCli();
-    CliRun run = Run(cli, {"build", lpr});
+    ChildResult run = Run(cli, {"build", lpr});
     EXPECT_EQ(run.out, p.Header() + "a.lua\nCannot run compiler " + toolDir +
                            "/luac: No such file or directory\n1 error(s), build terminated\n");
     EXPECT_EQ(run.err, FormatApiError("CExecutor::PrepAndLaunchRedirectedChild::CreateProcess", ENOENT));
@@ -173,7 +158,7 @@ TEST_F(CliBuildTest, CompilerThatCannotStartOrEndsAbnormallyFailsTheStep)
         std::string line = c.line;
         if (line.find('@') != std::string::npos)
             line.replace(line.find('@'), 1, toolDir);
-        CliRun run = Run(cli, {"build", lpr});
+        ChildResult run = Run(cli, {"build", lpr});
         EXPECT_EQ(run.out, p.Header() + "a.lua\n" + line + "1 error(s), build terminated\n") << c.name;
         EXPECT_EQ(run.status, 1) << c.name;
     }
@@ -192,7 +177,7 @@ TEST_F(CliBuildTest, LocatePrintsThePositionOrFails)
         {"a:b:c", "", 1},
     };
     for (const Case& c : cases) {
-        CliRun run = Run({"locate", c.line});
+        ChildResult run = Run({"locate", c.line});
         EXPECT_EQ(run.out, c.out) << c.line;
         EXPECT_EQ(run.status, c.status) << c.line;
     }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "project/RunChild.h"
-#include "project/TempDir.h"
+#include "support/RunChild.h"
+#include "support/TempDir.h"
 
 namespace {
 

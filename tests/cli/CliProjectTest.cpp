@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "project/LprBytes.h"
-#include "project/RunChild.h"
-#include "project/TempDir.h"
+#include "support/RunChild.h"
+#include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_F(CliProjectTest, NewWritesTheExactProjectFile)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
     const std::string lpr = Lpr();
-    EXPECT_EQ(TempDir::Read(lpr), LprString(lpr) + "\x06Output\x0CIntermediate\x04" "Demo" + LprInt(0) + LprInt(0));
+    EXPECT_EQ(ReadText(lpr), LprString(lpr) + "\x06Output\x0CIntermediate\x04" "Demo" + LprInt(0) + LprInt(0));
 }
 
 TEST_F(CliProjectTest, NewRefusesWhatTheDialogRefuses)
@@ -70,7 +71,7 @@ TEST_F(CliProjectTest, NewRefusesWhatTheDialogRefuses)
 TEST_F(CliProjectTest, NewHelloWorld)
 {
     Ok({"new", "Hello", dir / "Hello", "--hello"});
-    EXPECT_EQ(TempDir::Read(dir / "Hello/HelloWorld.lua"),
+    EXPECT_EQ(ReadText(dir / "Hello/HelloWorld.lua"),
               "loadlib(\"stdlib.dll\");\n\nprint(\"Hello world\");\nio.read(1);");
     ChildResult info = Cli({"info", dir / "Hello/Hello.lpr"});
     EXPECT_EQ(info.status, 0);
@@ -111,7 +112,7 @@ TEST_F(CliProjectTest, FilesBreakpointsAndSettingsRoundTripThroughInfo)
                         (dir / "lib/util.lua") + " | ..\\lib\\util.lua | breakpoints: 1\n" +
                         (dir / "Demo/src/a b.lua") + " | .\\src\\a b.lua | breakpoints:\n");
 
-    EXPECT_EQ(TempDir::Read(Lpr()),
+    EXPECT_EQ(ReadText(Lpr()),
               LprHeader(Lpr(), "../bin/", "/tmp/corvel-obj", "demo", 1, 3) + LprRecord(".\\main.lua", 3, 12, {3, 12}) +
                   LprRecord("..\\lib\\util.lua", 1, 1, {1}) + LprRecord(".\\src\\a b.lua", 2147483647, 0, {}));
 
@@ -126,7 +127,7 @@ TEST_F(CliProjectTest, BadArgumentsChangeNothing)
     Ok({"new", "Demo", dir / "Demo"});
     dir.Write("Demo/main.lua", "");
     Ok({"add", Lpr(), dir / "Demo/main.lua"});
-    const std::string before = TempDir::Read(Lpr());
+    const std::string before = ReadText(Lpr());
     const std::vector<std::vector<std::string>> cases = {
         {"add", Lpr(), dir / "Demo/main.lua", dir / "Demo/missing.lua"},
         {"add", Lpr(), dir / "Demo"},
@@ -146,7 +147,7 @@ TEST_F(CliProjectTest, BadArgumentsChangeNothing)
         ChildResult result = Cli(args);
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.err, "");
-        EXPECT_EQ(TempDir::Read(Lpr()), before);
+        EXPECT_EQ(ReadText(Lpr()), before);
     }
     ChildResult missing = Cli({"remove", Lpr(), dir / "Demo/other.lua"});
     EXPECT_EQ(missing.err, "corvel-cli: file is not in the project: " + (dir / "Demo/other.lua") + "\n");
@@ -158,7 +159,7 @@ TEST_F(CliProjectTest, SetKeepsWhatIsNotGiven)
     Ok({"set", Lpr(), "--prefix", "p"});
     Ok({"set", Lpr(), "--listing", "on"});
     Ok({"set", Lpr(), "--listing", "off", "--prefix", ""});
-    EXPECT_EQ(TempDir::Read(Lpr()), LprHeader(Lpr(), "Output", "Intermediate", "", 0, 0));
+    EXPECT_EQ(ReadText(Lpr()), LprHeader(Lpr(), "Output", "Intermediate", "", 0, 0));
 }
 
 TEST_F(CliProjectTest, DamagedProjectFilesAreRefusedByEveryCommand)
@@ -166,7 +167,7 @@ TEST_F(CliProjectTest, DamagedProjectFilesAreRefusedByEveryCommand)
     Ok({"new", "Demo", dir / "Demo"});
     dir.Write("Demo/main.lua", "");
     Ok({"add", Lpr(), dir / "Demo/main.lua"});
-    const std::string good = TempDir::Read(Lpr());
+    const std::string good = ReadText(Lpr());
     const std::vector<std::pair<std::string, std::string>> files = {
         {"truncated", good.substr(0, good.size() - 3)},
         {"garbage", LprRaw("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0")},
@@ -184,7 +185,7 @@ TEST_F(CliProjectTest, DamagedProjectFilesAreRefusedByEveryCommand)
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.err, kUnableToOpen);
             EXPECT_EQ(result.out, "");
-            EXPECT_EQ(TempDir::Read(lpr), bytes);
+            EXPECT_EQ(ReadText(lpr), bytes);
         }
     }
     ChildResult missing = Cli({"info", dir / "none.lpr"});

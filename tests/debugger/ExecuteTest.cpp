@@ -5,11 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "DebugSession.h"
 #include "debugger/DebugTexts.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -17,9 +17,8 @@ namespace {
 std::string WaitForFile(const std::string& path)
 {
     for (int i = 0; i < 2000; ++i) {
-        std::ifstream in(path);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!text.empty() && text.back() == '\n')
+        std::string text;
+        if (TryReadText(path, text) && !text.empty() && text.back() == '\n')
             return text;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -1,8 +1,9 @@
 // The stand-alone interpreter (bin/lua) as Execute starts it: exit status, output and tracebacks
 // on their streams, and Lua 5.0's example programs, compiled and linked as a build links a debug
 // chunk, printing exactly what the stock lua50 prints.
-#include "TempFiles.h"
-#include "project/RunChild.h"
+#include "support/RunChild.h"
+#include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,9 @@ const std::string kExamples = "/usr/share/doc/lua50/examples/";
 
 class LuaRunnerTest : public testing::Test {
 protected:
-    void SetUp() override { m_dir = MakeTempDir(); }
-    void TearDown() override { RemoveTree(m_dir); }
-
     std::string Write(const char* name, const std::string& text)
     {
-        std::string path = m_dir + "/" + name;
+        std::string path = m_dir / name;
         WriteText(path, text);
         return path;
     }
@@ -30,14 +28,14 @@ protected:
     std::string Link(const std::string& program)
     {
         std::string prelude = Write("prelude.lua", "loadlib('stdlib.dll')\n");
-        std::string chunk = m_dir + "/program.debug";
+        std::string chunk = m_dir / "program.debug";
         ChildResult luac = RunChild({kBin + "/luac", "-o", chunk, prelude, program});
         EXPECT_EQ(luac.status, 0) << luac.err;
         return chunk;
     }
 
 private:
-    std::string m_dir;
+    TempDir m_dir;
 };
 
 } // namespace

@@ -4,8 +4,9 @@
 #include "debugger/CLuaBuiltins.h"
 #include "platform/CMessageCarrier.h"
 #include "platform/CWorkerThread.h"
-#include "TempFiles.h"
-#include "project/RunChild.h"
+#include "support/RunChild.h"
+#include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,6 @@ class StdlibPluginTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = MakeTempDir();
         CLuaBuiltins::SetHost(&m_host);
         L = lua_open();
         CLuaBuiltins::Register(L);
@@ -69,7 +69,6 @@ protected:
     {
         lua_close(L);
         CLuaBuiltins::SetHost(nullptr);
-        RemoveTree(m_dir);
     }
 
     // The error message, empty on success.
@@ -83,7 +82,7 @@ protected:
         return error;
     }
 
-    std::string Path(const char* name) const { return m_dir + "/" + name; }
+    std::string Path(const char* name) const { return m_dir / name; }
 
     MessageLog log;
     CMessageCarrier carrier{log};
@@ -91,7 +90,7 @@ protected:
 
 private:
     WindowHost m_host{carrier.GetHandle()};
-    std::string m_dir;
+    TempDir m_dir;
 };
 
 } // namespace

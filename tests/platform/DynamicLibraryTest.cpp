@@ -7,8 +7,10 @@
 
 #include <dlfcn.h>
 #include <filesystem>
-#include <fstream>
 #include <unistd.h>
+
+#include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -32,16 +34,13 @@ class DynamicLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "corvel-dl-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_FALSE(m_dir.empty());
         m_libm = SystemLibm();
         ASSERT_FALSE(m_libm.empty());
     }
     void TearDown() override
     {
         std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
         for (const std::string& file : m_placed)
             fs::remove(file, ignored);
     }
@@ -57,7 +56,8 @@ protected:
         DynamicLibrary::Free(module);
     }
 
-    std::string m_dir;
+    TempDir m_temp{"corvel-dl-"};
+    const std::string m_dir = m_temp.Path();
     std::string m_libm;
     std::vector<std::string> m_placed;
 };
@@ -102,7 +102,7 @@ TEST_F(DynamicLibraryTest, FailureGivesTheLoadersText)
 // The ".so" fallback exists but is no library: its complaint says more than "not found".
 TEST_F(DynamicLibraryTest, AnExistingFileThatWillNotLoadIsTheOneReported)
 {
-    std::ofstream(m_dir + "/broken.so") << "not an ELF file";
+    WriteText(m_dir + "/broken.so", "not an ELF file");
     std::string error;
     EXPECT_EQ(DynamicLibrary::Load(m_dir + "/broken.dll", error), nullptr);
     EXPECT_NE(error.find("broken.so"), std::string::npos) << error;

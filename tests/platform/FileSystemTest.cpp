@@ -12,21 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/TempDir.h"
+
 namespace {
 
 class FileSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-fs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
+    void SetUp() override { ASSERT_FALSE(m_dir.empty()); }
 
     std::string At(const std::string& name) const { return m_dir + "/" + name; }
 
@@ -53,7 +45,8 @@ protected:
         return st.st_mode & 07777;
     }
 
-    std::string m_dir;
+    TempDir m_temp{"corvel-fs-"};
+    const std::string m_dir = m_temp.Path();
 };
 
 TEST_F(FileSystemTest, LastWriteTimeKeepsNanoseconds)

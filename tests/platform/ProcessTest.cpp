@@ -10,18 +10,13 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "support/TempDir.h"
 
 namespace {
 
 class ProcessTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-process-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     // The detached program runs on its own; give it a generous while to leave its mark.
     static bool AppearsSoon(const std::string& path)
@@ -31,7 +26,8 @@ protected:
         return FileSystem::Exists(path);
     }
 
-    std::string dir;
+    TempDir temp{"corvel-process-"};
+    const std::string dir = temp.Path();
 };
 
 TEST_F(ProcessTest, DetachedProgramRunsWithItsArgumentsAndLeavesNoChild)

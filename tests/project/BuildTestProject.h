@@ -3,7 +3,6 @@
 // file times are set by hand, so up-to-date decisions do not depend on the clock's tick.
 #pragma once
 
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -15,26 +14,15 @@
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
 #include "project/FakeProjectUI.h"
+#include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 class BuildTestProject {
 public:
     explicit BuildTestProject(const std::string& name = "Demo")
     {
-        // Short enough that luac never shortens a source name in its messages.
-        std::filesystem::path base = std::filesystem::temp_directory_path();
-        if (base.string().size() > 24)
-            base = "/tmp";
-        std::string pattern = (base / "corvel build 'XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            ADD_FAILURE() << "cannot create a temporary directory";
-        dir = pattern;
         ui.newProject = CNewProjectAnswers{name, dir, PROJECT_TYPE_EMPTY};
         EXPECT_TRUE(project.NewProject());
-    }
-    ~BuildTestProject()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
     BuildTestProject(const BuildTestProject&) = delete;
     BuildTestProject& operator=(const BuildTestProject&) = delete;
@@ -60,7 +48,9 @@ public:
 
     std::string Header() const { return "------------------ Project " + project.GetProjectName() + " -------------------\n"; }
 
-    std::string dir;
+    // The name holds a space and a quote; it goes last, after the project that lives in it.
+    TempDir temp{"corvel build '"};
+    const std::string dir = temp.Path();
     FakeProjectUI ui;
     CProject project{ui};
 };
@@ -85,9 +75,3 @@ inline FileSystem::FileTime GetTime(const std::string& path)
     return time;
 }
 
-inline std::string ReadText(const std::string& path)
-{
-    std::string text;
-    EXPECT_TRUE(FileSystem::ReadFile(path, text)) << path;
-    return text;
-}

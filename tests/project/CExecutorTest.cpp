@@ -12,6 +12,7 @@
 #include "platform/ApiError.h"
 #include "platform/FileSystem.h"
 #include "project/CExecutor.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -35,13 +36,7 @@ private:
 
 class CExecutorTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-exec-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     static std::string Shell(CExecutor& executor, const std::string& script)
     {
@@ -49,7 +44,8 @@ protected:
         return executor.GetOutput();
     }
 
-    std::string dir;
+    TempDir temp{"corvel-exec-"};
+    const std::string dir = temp.Path();
     ReportCollector collector;
 };
 

@@ -15,7 +15,7 @@
 #include "project/IBreakpointMarkers.h"
 #include "project/LprBytes.h"
 #include "project/LuacChunk.h"
-#include "project/TempDir.h"
+#include "support/TempDir.h"
 
 namespace {
 

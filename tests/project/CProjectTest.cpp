@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,8 @@
 #include "project/FakeProjectUI.h"
 #include "project/LprBytes.h"
 #include "project/LuacChunk.h"
-#include "project/TempDir.h"
+#include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ TEST_F(CProjectTest, NewEmptyProjectWritesExactBytes)
     ASSERT_TRUE(project.NewProject());
     const std::string lpr = dir / "Demo.lpr";
     EXPECT_EQ(project.GetProjectPath(), lpr);
-    EXPECT_EQ(TempDir::Read(lpr), LprString(lpr) + "\x06Output\x0CIntermediate\x04" "Demo" + LprInt(0) + LprInt(0));
-    EXPECT_EQ(TempDir::Read(lpr).size(), 1 + lpr.size() + 7 + 13 + 5 + 8);
+    EXPECT_EQ(ReadText(lpr), LprString(lpr) + "\x06Output\x0CIntermediate\x04" "Demo" + LprInt(0) + LprInt(0));
+    EXPECT_EQ(ReadText(lpr).size(), 1 + lpr.size() + 7 + 13 + 5 + 8);
     EXPECT_FALSE(project.IsModified());
     EXPECT_EQ(ui.treeOps, (std::vector<std::string>{"RemoveAll", "Root Demo"}));
     EXPECT_TRUE(ui.messages.empty());
@@ -111,7 +111,7 @@ TEST_F(CProjectTest, DerivedPathsAndDirectoryResolution)
         EXPECT_EQ(project.GetSettings().output, c.storedSetting);
         EXPECT_EQ(project.GetSettings().intermediate, c.storedSetting);
         ASSERT_TRUE(project.SaveProject());
-        const std::string lpr = TempDir::Read(project.GetProjectPath());
+        const std::string lpr = ReadText(project.GetProjectPath());
         EXPECT_EQ(lpr.substr(1 + project.GetProjectPath().size(), 1 + c.storedSetting.size()),
                   LprString(c.storedSetting));
     }
@@ -144,7 +144,7 @@ TEST_F(CProjectTest, AddFileFormsShellRelativePathsAndIgnoresDuplicates)
     EXPECT_TRUE(ui.treeOps.empty());
     EXPECT_EQ(notifications, before);
 
-    const std::string lpr = TempDir::Read(project.GetProjectPath());
+    const std::string lpr = ReadText(project.GetProjectPath());
     EXPECT_NE(lpr.find(LprRecord(".\\main.lua", 2147483647, 0, {})), std::string::npos);
     EXPECT_NE(lpr.find(LprRecord("..\\lib\\util.lua", 2147483647, 0, {})), std::string::npos);
     EXPECT_NE(lpr.find(LprRecord(".\\src\\deep\\a.lua", 2147483647, 0, {})), std::string::npos);
@@ -156,7 +156,7 @@ TEST_F(CProjectTest, SaveAndOpenRoundTrip)
     project.ApplySettings(CProjectSettings{"obj", "/abs/bin", "demo-out", 1});
     ASSERT_TRUE(project.SaveProject());
     const std::string lpr = project.GetProjectPath();
-    const std::string bytes = TempDir::Read(lpr);
+    const std::string bytes = ReadText(lpr);
     EXPECT_EQ(bytes, LprHeader(lpr, "/abs/bin", "obj", "demo-out", 1, 2) + LprRecord(".\\main.lua", 2, 4, {2, 4}) +
                          LprRecord("..\\lib\\util.lua", 2147483647, 0, {}));
 
@@ -185,7 +185,7 @@ TEST_F(CProjectTest, SaveAndOpenRoundTrip)
     EXPECT_FALSE(opened.IsBreakpoint(dir / "Demo/other.lua", 4));
 
     ASSERT_TRUE(opened.SaveProject());
-    EXPECT_EQ(TempDir::Read(lpr), bytes);
+    EXPECT_EQ(ReadText(lpr), bytes);
 }
 
 TEST_F(CProjectTest, OpenedCopyKeepsThePathItWasOpenedFrom)
@@ -204,7 +204,7 @@ TEST_F(CProjectTest, OpenedCopyKeepsThePathItWasOpenedFrom)
 
     // Field 1 names where it is now once saved.
     ASSERT_TRUE(opened.SaveProject());
-    EXPECT_EQ(TempDir::Read(dir / "Copy/Other.lpr").substr(0, 1 + opened.GetProjectPath().size()),
+    EXPECT_EQ(ReadText(dir / "Copy/Other.lpr").substr(0, 1 + opened.GetProjectPath().size()),
               LprString(dir / "Copy/Other.lpr"));
 }
 
@@ -212,7 +212,7 @@ TEST_F(CProjectTest, OpenedCopyKeepsThePathItWasOpenedFrom)
 TEST_F(CProjectTest, DamagedFilesLeaveTheOpenProjectUnchanged)
 {
     MakeDemo();
-    const std::string good = TempDir::Read(project.GetProjectPath());
+    const std::string good = ReadText(project.GetProjectPath());
     std::vector<std::pair<std::string, std::string>> cases = {
         {"empty", ""},
         {"count 2,000,000,000", LprHeader("/x/Demo.lpr", "Output", "Intermediate", "Demo", 0, 2000000000)},
@@ -324,14 +324,14 @@ TEST_F(CProjectTest, PromptSaveAnswers)
 {
     MakeDemo();
     const std::string lpr = project.GetProjectPath();
-    const std::string saved = TempDir::Read(lpr);
+    const std::string saved = ReadText(lpr);
 
     // No: nothing is written, and the next New does not ask again.
     project.AddFile(dir.Write("Demo/x.lua", ""));
     ui.yesNoAnswers = {false};
     EXPECT_TRUE(project.CloseProject());
     EXPECT_EQ(ui.questions, (std::vector<std::string>{kPromptSave}));
-    EXPECT_EQ(TempDir::Read(lpr), saved);
+    EXPECT_EQ(ReadText(lpr), saved);
     EXPECT_FALSE(project.IsOpen());
     EXPECT_TRUE(project.GetFiles().empty());
     EXPECT_FALSE(project.IsModified());
@@ -346,7 +346,7 @@ TEST_F(CProjectTest, PromptSaveAnswers)
     ui.yesNoAnswers = {true};
     ui.openPath = lpr;
     ASSERT_TRUE(project.OpenProject());
-    EXPECT_NE(TempDir::Read(dir / "Next/Next.lpr").find(LprString(".\\n.lua")), std::string::npos);
+    EXPECT_NE(ReadText(dir / "Next/Next.lpr").find(LprString(".\\n.lua")), std::string::npos);
 }
 
 TEST_F(CProjectTest, NewProjectReplacesTheOpenOne)
@@ -366,7 +366,7 @@ TEST_F(CProjectTest, NewProjectReplacesTheOpenOne)
     EXPECT_EQ(project.GetSettings().listing, 0);
     EXPECT_FALSE(project.IsModified());
     EXPECT_GT(notifications, before);
-    EXPECT_EQ(TempDir::Read(dir / "Hello/Hello.lpr"),
+    EXPECT_EQ(ReadText(dir / "Hello/Hello.lpr"),
               LprHeader(dir / "Hello/Hello.lpr", "Output", "Intermediate", "Hello", 0, 1) +
                   LprRecord(".\\HelloWorld.lua", 2147483647, 0, {}));
 
@@ -445,7 +445,7 @@ TEST_F(CProjectTest, LongPrefixUsesTheThreeBytePrefix)
     for (size_t length : {254u, 255u}) {
         project.ApplySettings(CProjectSettings{"Intermediate", "Output", std::string(length, 'p'), 0});
         ASSERT_TRUE(project.SaveProject());
-        const std::string bytes = TempDir::Read(project.GetProjectPath());
+        const std::string bytes = ReadText(project.GetProjectPath());
         const size_t at = 1 + project.GetProjectPath().size() + 7 + 13;
         const std::string expected = length == 255 ? LprRaw("\xFF\xFF\x00") : std::string("\xFE");
         EXPECT_EQ(bytes.substr(at, expected.size()), expected) << length;

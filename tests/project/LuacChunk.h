@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <string>
 
-#include "project/RunChild.h"
+#include "support/RunChild.h"
+#include "support/TestFiles.h"
 
 // Writes `source` to `sourcePath` and compiles it to `chunkPath` (stripped with -s when asked),
 // creating the chunk's directory. True when luac succeeded and printed nothing.
 inline bool CompileWithLuac(const std::string& sourcePath, const std::string& source, const std::string& chunkPath,
                             bool stripped = false)
 {
-    std::filesystem::create_directories(std::filesystem::path(sourcePath).parent_path());
     std::filesystem::create_directories(std::filesystem::path(chunkPath).parent_path());
-    std::ofstream(sourcePath, std::ios::binary) << source;
+    WriteText(sourcePath, source);
     std::vector<std::string> args = {CORVEL_BIN_DIR "/luac", "-o", chunkPath};
     if (stripped)
         args.push_back("-s");

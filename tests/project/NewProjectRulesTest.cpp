@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
 #include "project/FakeProjectUI.h"
 #include "project/NewProjectRules.h"
-#include "project/TempDir.h"
+#include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ const char kHelloWorld[] = "loadlib(\"stdlib.dll\");\n\nprint(\"Hello world\");\
 TEST(NewProjectRulesTest, ChecksInOrder)
 {
     TempDir dir;
-    std::ofstream(dir / "file") << "x";
+    dir.Write("file", "x");
     std::filesystem::create_directories(dir / "exists");
     struct Case {
         std::string name, location;
@@ -74,7 +74,7 @@ TEST_F(CreateProjectFilesTest, HelloWorldIsWrittenOverAnOldFileAndAdded)
 {
     dir.Write("HelloWorld.lua", std::string(500, 'x'));
     EXPECT_TRUE(CreateProjectFiles(project, PROJECT_TYPE_HELLO_WORLD));
-    const std::string text = TempDir::Read(dir / "HelloWorld.lua");
+    const std::string text = ReadText(dir / "HelloWorld.lua");
     EXPECT_EQ(text, kHelloWorld);
     EXPECT_EQ(text.size(), 57u);
     ASSERT_EQ(project.GetFiles().size(), 1u);

@@ -12,7 +12,7 @@
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
 #include "project/FakeProjectUI.h"
-#include "project/TempDir.h"
+#include "support/TempDir.h"
 
 TEST(CListenerListTest, EveryListenerIsCalledInOrderUntilRemoved)
 {
