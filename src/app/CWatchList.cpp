@@ -2,7 +2,6 @@
 // an edit to OnEndEdit, which keeps the rows and m_arrExpressions aligned.
 #include "app/CWatchList.h"
 
-#include <wx/scrolwin.h>
 #include <wx/utils.h>
 
 #include "app/CCorvelApp.h"
@@ -27,19 +26,23 @@ void CWatchList::OnItemActivated(wxListEvent& event)
     SetFocus();
     const wxPoint point = RowArea()->ScreenToClient(wxGetMousePosition());
     int flags = 0;
-    long column = -1;
-    const long row = HitTest(point, flags, &column);
-    if (row == event.GetIndex() && column == 0)
+    const long row = HitTest(point, flags);
+    // The generic control's hit test gives no column: column 0 spans the first column's width.
+    int x = 0;
+    CalcUnscrolledPosition(point.x, point.y, &x, nullptr);
+    if (row >= 0 && row == event.GetIndex() && x >= 0 && x < GetColumnWidth(0))
         EditLabel(row);
     else
         event.Skip();
 }
 
-// Hit tests take the coordinates of the scrolled window of the rows, below the header.
+// Hit tests take the coordinates of the window of the rows, below the header. The generic list
+// control names it only by a pointer to a class it does not declare, so it is found among the
+// children by address.
 wxWindow* CWatchList::RowArea()
 {
     for (wxWindow* child : GetChildren())
-        if (dynamic_cast<wxScrollHelperBase*>(child) != nullptr)
+        if (static_cast<const void*>(child) == static_cast<const void*>(m_mainWin))
             return child;
     return this;
 }

@@ -28,7 +28,7 @@ const char* const kProgram =
     "  local r = inner(y, 1) return r\n"   // 8 (not a tail call: outer keeps its level)
     "end\n"                        // 9
     "local s = \"text\"\n"         // 10
-    "print(outer(3))\n"            // 11
+    "result = outer(3)\n"          // 11
     "n = 0\n"                      // 12
     "while true do\n"             // 13
     "  n = n + 1\n"               // 14
