@@ -16,7 +16,8 @@ void CLuaFrame::OnActivate(wxActivateEvent& event)
     event.Skip();
     if (!event.GetActive())
         return;
-    // Asked after the activation has finished, so the question never interrupts it.
+    // Asked after the activation has finished, so the question never interrupts it; queued
+    // on the document, so a document closed meanwhile takes the call with it.
     if (auto* doc = dynamic_cast<CLuaDoc*>(GetDocument()))
-        CallAfter([doc] { doc->CheckChangedOnDisk(); });
+        doc->CallAfter(&CLuaDoc::CheckChangedOnDisk);
 }
