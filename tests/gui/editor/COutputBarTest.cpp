@@ -1,0 +1,154 @@
+// The output pane and its text panes: tabs and pane ids, read-only writing, batched text kept
+// in order, and the double-click jump from a message line.
+#include <wx/uiaction.h>
+
+#include "EditorFixture.h"
+#include "app/COutputBar.h"
+#include "editor/CScintillaView.h"
+#include "editor/ScintillaMessages.h"
+
+using namespace Sci;
+
+namespace {
+enum { SCI_REPLACESEL = 2170 };
+
+std::string PaneText(CScintillaView* view)
+{
+    return view->GetEditor().GetBytes();
+}
+} // namespace
+
+class COutputBarTest : public CEditorTest {
+protected:
+    void SetUp() override
+    {
+        CEditorTest::SetUp();
+        m_nFirstId = CScintillaView::PeekNextPaneId();
+        m_pBar = new COutputBar;
+        ASSERT_TRUE(m_pBar->Create(m_pFrame, 103, "Output", wxSize(300, 100), CBRS_ALIGN_BOTTOM));
+        m_pFrame->DockSizeBar(m_pBar);
+        m_pFrame->UpdateLayout();
+        PumpEvents(50);
+    }
+
+    // A real double-click on a 1-based line of a tab.
+    void DoubleClickLine(int tab, int line)
+    {
+        m_pBar->ActivateTab(tab);
+        PumpEvents(30);
+        CLuaEditor& editor = m_pBar->GetTabView(tab)->GetEditor();
+        const int position = static_cast<int>(editor.Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(line - 1)));
+        wxPoint point = editor.GetControl()->PointFromPosition(position);
+        point.x += 3;
+        point.y += 3;
+        wxUIActionSimulator sim;
+        sim.MouseMove(editor.GetControl()->ClientToScreen(point));
+        PumpEvents(30);
+        sim.MouseDblClick();
+        PumpEvents(100);
+    }
+
+    COutputBar* m_pBar = nullptr;
+    int m_nFirstId = 0;
+};
+
+TEST_F(COutputBarTest, ThreeTabsOfPanesWithIdsInCreationOrder)
+{
+    ASSERT_EQ(m_pBar->GetViewCount(), 3);
+    const char* const labels[] = {"Build", "Debug", "Find in Files"};
+    for (int tab = 0; tab < 3; ++tab) {
+        CScintillaView* view = m_pBar->GetTabView(tab);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->GetEditorId(), m_nFirstId + tab);
+        EXPECT_EQ(view->GetEditor().GetControl()->GetId(), m_nFirstId + tab);
+        EXPECT_EQ(view->GetEditor().Call(SCI_GETMARGINWIDTHN, 1), 0) << "symbol margin hidden";
+        auto* notebook = dynamic_cast<wxNotebook*>(m_pBar->GetTabParent());
+        EXPECT_EQ(notebook->GetPageText(static_cast<size_t>(tab)), labels[tab]);
+    }
+    EXPECT_EQ(m_pBar->GetTabView(3), nullptr);
+    m_pBar->ActivateTab(1);
+    EXPECT_EQ(m_pBar->GetActiveIndex(), 1);
+}
+
+TEST_F(COutputBarTest, PanesAreReadOnlyAndShowTheEndOfTheirText)
+{
+    CScintillaView* view = m_pBar->GetTabView(0);
+    view->ClearText();
+    EXPECT_EQ(PaneText(view), "");
+    EXPECT_NE(view->GetEditor().Call(SCI_GETREADONLY), 0);
+    view->AppendText("first line\n");
+    view->AppendText("second line\n");
+    EXPECT_EQ(PaneText(view), "first line\nsecond line\n");
+    EXPECT_EQ(view->GetEditor().Call(SCI_GETCURRENTPOS), view->GetEditor().Call(SCI_GETLENGTH));
+    view->GetEditor().Call(SCI_GOTOPOS, 0);
+    view->GetEditor().Call(SCI_REPLACESEL, 0, reinterpret_cast<intptr_t>("typed"));
+    EXPECT_EQ(PaneText(view), "first line\nsecond line\n") << "typing changes nothing";
+    view->GetEditor().SelectAll();
+    EXPECT_TRUE(view->GetEditor().HasSelection());
+    view->ClearText();
+    EXPECT_EQ(PaneText(view), "");
+    EXPECT_NE(view->GetEditor().Call(SCI_GETREADONLY), 0);
+}
+
+TEST_F(COutputBarTest, QueuedTextArrivesInOrderAndClearDropsIt)
+{
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string line = "output " + std::to_string(i) + "\n";
+        m_pBar->AppendTabText(1, line);
+        expected += line;
+    }
+    // The raw view: GetTabView would write the queued text at once.
+    auto* view = dynamic_cast<CScintillaView*>(m_pBar->GetView(1));
+    EXPECT_TRUE(WaitUntil([&] { return PaneText(view) == expected; }, 3000)) << "painted without being asked";
+    EXPECT_EQ(view->GetEditor().GetCurrentLine(), 20001);
+
+    m_pBar->AppendTabText(1, "dropped\n");
+    m_pBar->ClearTab(1);
+    m_pBar->AppendTabText(1, "kept\n");
+    EXPECT_EQ(PaneText(m_pBar->GetTabView(1)), "kept\n");
+    EXPECT_EQ(PaneText(m_pBar->GetTabView(0)), "");
+}
+
+TEST_F(COutputBarTest, DoubleClickOnAMessageLineShowsItsSourceLine)
+{
+    m_pBar->AppendTabText(0, "------ Build started: Project: demo ------\n");
+    m_pBar->AppendTabText(0, "luac: /tmp/demo/main.lua:3: '=' expected near 'x'\n");
+    m_pBar->AppendTabText(0, "\n");
+    m_pBar->AppendTabText(0, "luac: other.lua:12: unexpected symbol");
+    m_pBar->AppendTabText(1, "/tmp/demo/lib.lua:7: attempt to call a nil value\n");
+    m_pBar->AppendTabText(1, "stack traceback:\n");
+    m_pBar->AppendTabText(1, "1:  /tmp/demo/lib.lua:7: in function f\n");
+    m_pBar->AppendTabText(2, "/tmp/demo/main.lua:5: found\n");
+    m_pBar->FlushPending();
+
+    const struct {
+        int tab;
+        int line;
+        const char* file; // null: no jump to a source file
+        int number;
+    } cases[] = {
+        {0, 1, nullptr, 0},
+        {0, 2, "/tmp/demo/main.lua", 3},
+        {0, 3, nullptr, 0},
+        {0, 4, "other.lua", 12},
+        {1, 1, "/tmp/demo/lib.lua", 7},
+        {1, 2, nullptr, 0},
+        {1, 3, nullptr, 0},
+        {2, 1, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tab " << c.tab << " line " << c.line);
+        m_host.jumps.clear();
+        DoubleClickLine(c.tab, c.line);
+        if (c.file == nullptr) {
+            // Banner and traceback lines may name a "file" that no project lists.
+            for (const auto& jump : m_host.jumps)
+                EXPECT_TRUE(jump.first != "/tmp/demo/main.lua" && jump.first != "/tmp/demo/lib.lua") << jump.first;
+        } else {
+            ASSERT_EQ(m_host.jumps.size(), 1u);
+            EXPECT_EQ(m_host.jumps[0].first, c.file);
+            EXPECT_EQ(m_host.jumps[0].second, c.number);
+        }
+    }
+}
