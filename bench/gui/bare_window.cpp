@@ -16,12 +16,13 @@ public:
     {
         auto* frame = new wxDocParentFrameAny<wxAuiMDIParentFrame>(new wxDocManager, nullptr, wxID_ANY, "bare",
                                                                     wxDefaultPosition, wxSize(1000, 720));
-        m_mgr.SetManagedWindow(frame);
-        m_mgr.AddPane(frame->GetClientWindow(), wxAuiPaneInfo().CenterPane());
+        // Made after the toolkit has started: the manager's art reads the theme.
+        m_mgr = new wxAuiManager(frame);
+        m_mgr->AddPane(frame->GetClientWindow(), wxAuiPaneInfo().CenterPane());
         auto* text = new wxStyledTextCtrl(frame, wxID_ANY);
         text->SetText("-- bare window\nprint('hello')\n");
-        m_mgr.AddPane(text, wxAuiPaneInfo().Left().Caption("Text").BestSize(200, 100));
-        m_mgr.Update();
+        m_mgr->AddPane(text, wxAuiPaneInfo().Left().Caption("Text").BestSize(200, 100));
+        m_mgr->Update();
         frame->Show();
         frame->Update();
         if (const char* probe = std::getenv("CORVEL_STARTUP_PROBE")) {
@@ -37,12 +38,14 @@ public:
     }
     int OnExit() override
     {
-        m_mgr.UnInit();
+        if (m_mgr != nullptr)
+            m_mgr->UnInit();
+        delete m_mgr;
         return 0;
     }
 
 private:
-    wxAuiManager m_mgr;
+    wxAuiManager* m_mgr = nullptr;
 };
 
 wxIMPLEMENT_APP(CBareApp);
