@@ -318,3 +318,22 @@ test('noDebug runs the program as corvel-cli run does, past its breakpoints', { 
     assert.equal(stops, 0);
     assert.equal(output.text('stdout') + 'The program has exited...\n', cli(['run', project.lpr]).stdout);
 });
+
+test("the client library's own sequences work: hitBreakpoint, configurationSequence, assertOutput", { timeout: 30000 }, async (t) => {
+    const project = makeProject([STDLIB, ['main.lua', CALLS]]);
+    t.after(project.remove);
+    const dc = await startClient(t);
+    await dc.hitBreakpoint({ project: project.lpr }, { path: project.file('main.lua'), line: 3 });
+    const output = dc.assertOutput('stdout', 'r\t8\n');
+    await dc.continueRequest({ threadId: 1 });
+    await dc.assertStoppedLocation('breakpoint', { path: project.file('main.lua'), line: 3 });
+    await dc.continueRequest({ threadId: 1 });
+    await output;
+
+    const second = await startClient(t);
+    const ended = second.waitForEvent('terminated');
+    await Promise.all([second.configurationSequence(), second.launch({ project: project.lpr, stopOnEntry: true }),
+                       second.assertStoppedLocation('entry', { path: project.file('init.lua'), line: 1 })]);
+    await second.terminateRequest();
+    await ended;
+});
