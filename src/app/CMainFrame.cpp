@@ -94,6 +94,10 @@ static void ApplyPrompts(wxMenu* menu)
             ApplyPrompts(item->GetSubMenu());
         } else if (const CommandInfo* command = FindCommandByWxId(item->GetId())) {
             item->SetHelp(wxString(command->prompt).BeforeFirst('\n'));
+            // Keys come from the mode's key table alone; a stock item must not bring the
+            // toolkit's own key (Close as Ctrl+W, Exit as Ctrl+Q).
+            if (!item->GetItemLabel().Contains('\t'))
+                item->SetAccel(nullptr);
         }
     }
 }
@@ -440,6 +444,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
     case ID_FILE_SAVE_PROJECT_AS: m_project.SaveProjectAs(); break;
     case ID_FILE_CLOSE_PROJECT: OnCloseProject(); break;
     case ID_APP_EXIT: Close(); break;
+    case ID_FILE_CLOSE: CloseActiveDocument(); break;
     case ID_APP_ABOUT: wxGetApp().OnAppAbout(); break;
     case ID_PROJECT_ADD_FILES: m_project.AddFiles(); break;
     case ID_PROJECT_SETTINGS: m_project.EditSettings(); break;
@@ -471,6 +476,13 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
         event.Skip();
         break;
     }
+}
+
+void CMainFrame::CloseActiveDocument()
+{
+    wxCommandEvent close(wxEVT_MENU, wxID_CLOSE);
+    if (GetDocumentManager() != nullptr)
+        GetDocumentManager()->ProcessEvent(close);
 }
 
 void CMainFrame::OnNewProject()

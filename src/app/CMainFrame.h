@@ -127,6 +127,7 @@ private:
     void OnIdle(wxIdleEvent& event);
     void OnPaneClose(class wxAuiManagerEvent& event);
 
+    void CloseActiveDocument();
     void OnNewProject();
     void OnOpenProject();
     void OnCloseProject();

@@ -40,10 +40,11 @@ static const CommandInfo kCommands[] = {
     {ID_HELP_LUA_PDF, "ID_HELP_LUA_PDF", ""},
     {ID_HELP_HOMEPAGE, "ID_HELP_HOMEPAGE", ""},
     {ID_HELP_LUA_HOMEPAGE, "ID_HELP_LUA_HOMEPAGE", ""},
-    // The framework's commands, with the framework's standard prompts.
+    // The framework's commands, with the framework's standard prompts. Close and Exit have ids of
+    // their own: the toolkit would give its stock items keys (Ctrl+W, Ctrl+Q) that no key table has.
     {ID_FILE_NEW, "wxID_NEW", "Create a new document\nNew"},
     {ID_FILE_OPEN, "wxID_OPEN", "Open an existing document\nOpen"},
-    {ID_FILE_CLOSE, "wxID_CLOSE", "Close the active document\nClose"},
+    {ID_FILE_CLOSE, "ID_FILE_CLOSE", "Close the active document\nClose"},
     {ID_FILE_SAVE, "wxID_SAVE", "Save the active document\nSave"},
     {ID_FILE_SAVE_AS, "wxID_SAVEAS", "Save the active document with a new name\nSave As"},
     {ID_FILE_PRINT_SETUP, "wxID_PRINT_SETUP", "Change the printer and printing options\nPage Setup"},
@@ -61,7 +62,7 @@ static const CommandInfo kCommands[] = {
     {ID_WINDOW_CASCADE, "ID_WINDOW_CASCADE", "Arrange windows so they overlap\nCascade Windows"},
     {ID_WINDOW_TILE, "ID_WINDOW_TILE", "Arrange windows as non-overlapping tiles\nTile Windows"},
     {ID_APP_ABOUT, "wxID_ABOUT", "Display program information, version number and copyright\nAbout"},
-    {ID_APP_EXIT, "wxID_EXIT", "Quit the application; prompts to save documents\nExit"},
+    {ID_APP_EXIT, "ID_APP_EXIT", "Quit the application; prompts to save documents\nExit"},
     {ID_NEXT_PANE, "ID_NEXT_PANE", "Switch to the next window pane\nNext Pane"},
     {ID_PREV_PANE, "ID_PREV_PANE", "Switch back to the previous window pane\nPrevious Pane"},
     {ID_VIEW_TOOLBAR, "ID_VIEW_TOOLBAR", "Show or hide the toolbar\nToggle ToolBar"},
