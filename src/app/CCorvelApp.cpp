@@ -38,6 +38,8 @@ static constexpr int kRecentFiles = 4;
 // The framework's document manager with a recent-file list of four entries.
 class CCorvelDocManager : public wxDocManager {
 public:
+    // Initialised here rather than by the base constructor, where the override is not yet seen.
+    CCorvelDocManager() : wxDocManager(0, false) { Initialize(); }
     wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(kRecentFiles); }
 };
 

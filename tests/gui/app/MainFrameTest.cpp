@@ -167,3 +167,20 @@ TEST_F(MainFrameTest, CommandLineOpensAFileOrEndsTheStart)
     ASSERT_EQ(answers.Texts().size(), 1u);
     EXPECT_NE(answers.Texts()[0].find("missing.lua"), std::string::npos);
 }
+
+TEST_F(MainFrameTest, RecentFilesKeepFourEntriesInTheFileMenu)
+{
+    ASSERT_TRUE(Start());
+    for (int i = 1; i <= 5; ++i) {
+        const std::string file = m_dir.File("f" + std::to_string(i) + ".lua");
+        WriteFileBytes(file, "x = 1\n");
+        ASSERT_NE(m_pFrame->GetDocumentManager()->CreateDocument(wxString::FromUTF8(file), wxDOC_SILENT), nullptr);
+    }
+    PumpEvents(50);
+    EXPECT_EQ(m_pFrame->GetDocumentManager()->GetFileHistory()->GetCount(), 4u);
+    wxMenu* file = m_pFrame->GetMenuBar()->GetMenu(0);
+    ASSERT_NE(file->FindItem(wxID_FILE1), nullptr);
+    EXPECT_TRUE(file->FindItem(wxID_FILE1)->GetItemLabelText().EndsWith("f5.lua"));
+    EXPECT_NE(file->FindItem(wxID_FILE4), nullptr);
+    EXPECT_EQ(file->FindItem(wxID_FILE5), nullptr);
+}
