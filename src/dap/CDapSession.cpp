@@ -100,8 +100,11 @@ int CDapSession::Run()
         } else {
             busy = HandleInput() || busy;
         }
-        if (!busy)
-            m_channel.Wait(m_bQuitting ? 5 : 50);
+        // A quitting session reads no more input, and an ended input would wake every wait.
+        if (!busy && m_bQuitting)
+            m_carrier.WaitMessage(5);
+        else if (!busy)
+            m_channel.Wait(50);
     }
     if (!m_pendingDisconnect.is_null())
         SendResponse(m_pendingDisconnect);

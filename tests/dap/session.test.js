@@ -325,10 +325,9 @@ test("the client library's own sequences work: hitBreakpoint, configurationSeque
     const dc = await startClient(t);
     await dc.hitBreakpoint({ project: project.lpr }, { path: project.file('main.lua'), line: 3 });
     const output = dc.assertOutput('stdout', 'r\t8\n');
-    await dc.continueRequest({ threadId: 1 });
-    await dc.assertStoppedLocation('breakpoint', { path: project.file('main.lua'), line: 3 });
-    await dc.continueRequest({ threadId: 1 });
-    await output;
+    await Promise.all([dc.assertStoppedLocation('breakpoint', { path: project.file('main.lua'), line: 3 }),
+                       dc.continueRequest({ threadId: 1 })]);
+    await Promise.all([output, dc.continueRequest({ threadId: 1 })]);
 
     const second = await startClient(t);
     const ended = second.waitForEvent('terminated');
