@@ -228,9 +228,10 @@ bool CCorvelApp::ProcessCommandLine(const std::vector<wxString>& args)
     }
     const wxString path = wxFileName(args[0]).GetAbsolutePath();
     if (!wxFileName::FileExists(path) || !wxFileName::IsFileReadable(path)) {
-        ShowMessageBox(wxString::Format("Cannot open file %s.\n%s", path,
-                                        wxFileName::Exists(path) ? "The file cannot be read." : "The file does not exist."),
-                       wxOK | wxICON_EXCLAMATION);
+        const wxString text = wxString::Format("Cannot open file %s.\n%s", path,
+                                               wxFileName::Exists(path) ? "The file cannot be read." : "The file does not exist.");
+        std::fprintf(stderr, "%s\n", static_cast<const char*>(text.utf8_str()));
+        ShowMessageBox(text, wxOK | wxICON_EXCLAMATION);
         return false;
     }
     return m_pDocManager->CreateDocument(path, wxDOC_SILENT) != nullptr;

@@ -129,6 +129,11 @@ TEST_F(MainFrameTest, CloseWhilePausedWithCancelKeepsTheRun)
     PumpEvents(50);
     EXPECT_EQ(m_pFrame->m_nMode, 3);
     EXPECT_TRUE(m_pFrame->m_debugger.IsRunActive());
+
+    // Opening a project during the run brings the Build menu back; its Go starts no second run.
+    ASSERT_TRUE(OpenProject(project));
+    EXPECT_EQ(MenuLabels(), (Labels{"&File", "&Edit", "&View", "&Project", "&Build", "&Window", "&Help"}));
+    EXPECT_FALSE(m_pFrame->IsCommandEnabled(ID_BUILD_GO));
     m_pFrame->RunCommand(ID_DEBUG_STOP);
     EXPECT_TRUE(WaitUntil([&] { return m_pFrame->m_nMode == 1 && !m_pFrame->m_debugger.IsRunActive(); }));
 }
