@@ -203,3 +203,15 @@ test('deeply nested and huge bodies get an answer, not a crash', { timeout: 3000
     raw.close();
     assert.deepEqual(await exitWithin(raw, 5000), { code: 0, signal: null });
 });
+
+test('a client that stops reading ends the session at the next write', { timeout: 30000 }, async (t) => {
+    const main = 'local n = 0\nwhile true do\n  n = n + 1\n  _ALERT(n)\nend\n';
+    const project = makeProject([['main.lua', main]]);
+    t.after(project.remove);
+    const raw = rawAdapter();
+    await launched(raw, project);
+    raw.request('configurationDone');
+    await raw.waitFor((m) => m.event === 'output' && m.body.category === 'stdout', 'program output');
+    raw.stopReading();
+    assert.deepEqual(await exitWithin(raw, 5000), { code: 0, signal: null });
+});

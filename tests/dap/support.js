@@ -183,6 +183,8 @@ function rawAdapter() {
         exited,
         write: (bytes) => child.stdin.write(bytes),
         close: () => child.stdin.end(),
+        // The client stops reading: the adapter's next write finds no reader.
+        stopReading: () => child.stdout.destroy(),
         kill: () => child.kill('SIGKILL'),
         frame: (body) => child.stdin.write(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`),
         request: (command, args) => {
