@@ -49,7 +49,8 @@ std::string LastLine(const std::string& text)
     if (end == std::string::npos)
         return std::string();
     std::size_t start = text.find_last_of('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    return text.substr(start, end - start + 1);
 }
 
 } // namespace
@@ -189,7 +190,8 @@ void CDapSession::Dispatch(const Json& request)
     const std::string command = request["command"].get<std::string>();
     auto handler = m_handlers.find(command);
     if (handler == m_handlers.end()) {
-        SendError(request, DapTexts::UnknownCommand(command));
+        // A name of any length is named only by its start.
+        SendError(request, DapTexts::UnknownCommand(command.substr(0, 200)));
         return;
     }
     if (m_phase == Phase::New && command != "initialize" && command != "disconnect") {
