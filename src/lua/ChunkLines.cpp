@@ -93,6 +93,18 @@ bool SkipString(Cursor& c)
     return ReadUnsigned(c, c.sizeSize, length) && length <= c.Remaining() && Skip(c, length);
 }
 
+// A dumped string: its length counts the trailing NUL; 0 is no string (a nested function's
+// source that equals its parent's).
+bool ReadString(Cursor& c, std::string& text)
+{
+    uint64_t length = 0;
+    if (!ReadUnsigned(c, c.sizeSize, length) || length > c.Remaining())
+        return false;
+    const char* start = reinterpret_cast<const char*>(c.bytes + c.pos);
+    text.assign(start, length > 0 ? static_cast<size_t>(length) - 1 : 0);
+    return Skip(c, length);
+}
+
 bool IsSupportedSize(unsigned size)
 {
     return size >= 1 && size <= 8;
@@ -180,10 +192,10 @@ bool SkipConstants(Cursor& c)
 }
 
 // Everything of a function up to its list of nested functions; returns that list's length.
-bool ReadFunctionHead(Cursor& c, std::vector<int>& lines, int& nested)
+bool ReadFunctionHead(Cursor& c, std::vector<int>& lines, int& nested, std::string& source)
 {
     int lineDefined = 0;
-    return SkipString(c) && ReadInt(c, lineDefined) && Skip(c, 4) // nups, numparams, is_vararg, maxstacksize
+    return ReadString(c, source) && ReadInt(c, lineDefined) && Skip(c, 4) // nups, numparams, is_vararg, maxstacksize
            && ReadLineInfo(c, lines) && SkipLocals(c) && SkipUpvalueNames(c) && SkipConstants(c) &&
            ReadCount(c, nested);
 }
@@ -196,18 +208,23 @@ bool SkipCode(Cursor& c)
 
 // A function's code follows its nested functions, so each open function waits on the stack
 // with the number of nested functions still to walk.
-bool ReadFunctions(Cursor& c, std::vector<int>& lines)
+// `sources` gets the source names of the main function and of its direct nested functions.
+bool ReadFunctions(Cursor& c, std::vector<int>& lines, std::vector<std::string>& sources)
 {
     std::vector<int> pending;
     int nested = 0;
-    if (!ReadFunctionHead(c, lines, nested))
+    std::string source;
+    if (!ReadFunctionHead(c, lines, nested, source))
         return false;
+    sources.push_back(source);
     pending.push_back(nested);
     while (!pending.empty()) {
         if (pending.back() > 0) {
             --pending.back();
-            if (!ReadFunctionHead(c, lines, nested))
+            if (!ReadFunctionHead(c, lines, nested, source))
                 return false;
+            if (pending.size() == 1)
+                sources.push_back(source);
             pending.push_back(nested);
         } else {
             if (!SkipCode(c))
@@ -226,9 +243,25 @@ bool Read(const char* dump, size_t size, std::vector<int>& lines)
 {
     Cursor c{reinterpret_cast<const unsigned char*>(dump), dump != nullptr ? size : 0};
     std::vector<int> found;
-    if (!ReadHeader(c) || !ReadFunctions(c, found) || c.Remaining() != 0)
+    std::vector<std::string> sources;
+    if (!ReadHeader(c) || !ReadFunctions(c, found, sources) || c.Remaining() != 0)
         return false;
     lines.insert(lines.end(), found.begin(), found.end());
+    return true;
+}
+
+bool ReadSources(const char* dump, size_t size, std::vector<std::string>& sources)
+{
+    Cursor c{reinterpret_cast<const unsigned char*>(dump), dump != nullptr ? size : 0};
+    std::vector<int> lines;
+    std::vector<std::string> found;
+    if (!ReadHeader(c) || !ReadFunctions(c, lines, found) || c.Remaining() != 0)
+        return false;
+    // luac names the function it links several chunks under after itself.
+    if (found.front() == "=(luac)")
+        sources.insert(sources.end(), found.begin() + 1, found.end());
+    else
+        sources.push_back(found.front());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace ChunkLines {
@@ -12,5 +13,10 @@ namespace ChunkLines {
 // nested ones). False for a dump that is damaged or not in the layout understood here; `lines`
 // is then left as it was. Never reads outside the `size` bytes at `dump`.
 bool Read(const char* dump, size_t size, std::vector<int>& lines);
+
+// The source names ("@path") of the files the chunk was compiled from: the main function's, or,
+// for a chunk that luac linked from several ("=(luac)"), those of its nested functions in order.
+// False for a damaged dump; `sources` is then left as it was.
+bool ReadSources(const char* dump, size_t size, std::vector<std::string>& sources);
 
 } // namespace ChunkLines

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,12 +146,61 @@ bool RemoveFile(const std::string& path)
     return unlink(path.c_str()) == 0;
 }
 
-bool ReadFile(const std::string& path, std::string& contents)
+bool IsRegularFile(const std::string& path)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+static bool Refuse(std::string* reason, const std::string& text)
+{
+    if (reason)
+        *reason = text;
+    return false;
+}
+
+// The file may grow between fstat and the reads: the limit is applied to what is read too.
+static bool ReadLimited(int fd, std::string& contents, size_t expected, size_t maxSize, std::string* reason)
+{
+    std::string data;
+    data.reserve(expected);
+    char block[65536];
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Refuse(reason, std::strerror(errno));
+        if (n == 0)
+            break;
+        if (static_cast<size_t>(n) > maxSize - data.size())
+            return Refuse(reason, "larger than " + std::to_string(maxSize) + " bytes");
+        data.append(block, static_cast<size_t>(n));
+    }
+    contents.swap(data);
+    return true;
+}
+
+bool ReadFile(const std::string& path, std::string& contents, size_t maxSize, std::string* reason)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return false;
-    bool ok = ReadAll(fd, contents);
+        return Refuse(reason, std::strerror(errno));
+    struct stat st;
+    bool ok = false;
+    if (fstat(fd, &st) != 0) {
+        ok = Refuse(reason, std::strerror(errno));
+    } else if (!S_ISREG(st.st_mode)) {
+        ok = Refuse(reason, "not a regular file");
+    } else if (static_cast<uintmax_t>(st.st_size) > maxSize) {
+        ok = Refuse(reason, "larger than " + std::to_string(maxSize) + " bytes");
+    } else {
+        try {
+            ok = ReadLimited(fd, contents, static_cast<size_t>(st.st_size), maxSize, reason);
+        } catch (const std::bad_alloc&) {
+            ok = Refuse(reason, "not enough memory");
+        }
+    }
     close(fd);
     return ok;
 }

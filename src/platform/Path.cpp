@@ -158,6 +158,11 @@ std::string MakeAbsolute(const std::string& path)
     return Normalize(CurrentDirectory() + "/" + path);
 }
 
+bool IsPlainName(const std::string& name)
+{
+    return name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+}
+
 bool Equal(const std::string& a, const std::string& b)
 {
     return Normalize(a) == Normalize(b);

@@ -30,6 +30,10 @@ std::string Directory(const std::string& path);
 // Against the current directory, normalised. An absolute path is only normalised.
 std::string MakeAbsolute(const std::string& path);
 
+// A name that stays one directory entry wherever it is appended: no '/', no '\\' (the project
+// file's separator), and not "." or "..". The empty name is one too.
+bool IsPlainName(const std::string& name);
+
 // Same file by the file system's rule: equal bytes after normalising.
 bool Equal(const std::string& a, const std::string& b);
 

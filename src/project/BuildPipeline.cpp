@@ -5,7 +5,9 @@
 #include <system_error>
 #include <vector>
 
+#include "lua/ChunkLines.h"
 #include "platform/FileSystem.h"
+#include "platform/Path.h"
 #include "platform/Process.h"
 #include "project/BuildTexts.h"
 #include "project/BuildTools.h"
@@ -69,11 +71,44 @@ static bool WriteListing(IProjectUI& ui, const std::string& debugPath, const std
     return true;
 }
 
+// A step that failed may have left a truncated output (a full disk): it is removed, so the
+// next build makes it again instead of taking it for up to date.
+static bool RunOutputStep(IProjectUI& ui, const std::vector<std::string>& args, const std::string& output)
+{
+    if (RunCompilerStep(ui, args))
+        return true;
+    FileSystem::RemoveFile(output);
+    return false;
+}
+
+// No real chunk comes near this size; a larger file is not one of ours.
+constexpr size_t kMaxChunkSize = size_t{1} << 30;
+
+// True when the chunk at `path` was compiled from exactly `files`, in this order: a chunk made
+// in another project directory, or linked from another file list, names other sources.
+static bool IsChunkOf(const std::string& path, const std::vector<std::string>& files)
+{
+    std::string bytes;
+    std::vector<std::string> sources;
+    if (!FileSystem::ReadFile(path, bytes, kMaxChunkSize) || !ChunkLines::ReadSources(bytes.data(), bytes.size(), sources))
+        return false;
+    if (sources.size() != files.size())
+        return false;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (sources[i] != "@" + files[i])
+            return false;
+    return true;
+}
+
 bool CProjectFile::Compile()
 {
     IProjectUI& ui = m_pProject->UI();
     ui.AppendBuildText(GetFileName() + "\n");
-    return RunCompilerStep(ui, {kCompilerName, "-o", GetObjectPath(), m_strPath});
+    if (FileSystem::Exists(m_strPath) && !FileSystem::IsRegularFile(m_strPath)) {
+        ui.AppendBuildText(BuildTexts::SourceNotRegular(m_strPath));
+        return false;
+    }
+    return RunOutputStep(ui, {kCompilerName, "-o", GetObjectPath(), m_strPath}, GetObjectPath());
 }
 
 bool CProjectFile::IsOutOfDate() const
@@ -83,7 +118,7 @@ bool CProjectFile::IsOutOfDate() const
     if (!FileSystem::GetLastWriteTime(m_strPath, source) || !FileSystem::GetLastWriteTime(GetObjectPath(), object))
         return true;
     // Equal times are up to date.
-    return object < source;
+    return object < source || !IsChunkOf(GetObjectPath(), {m_strPath});
 }
 
 bool CProject::PrepareBuild()
@@ -109,6 +144,32 @@ bool CProject::CompileFile(CProjectFile& entry)
     return entry.Compile();
 }
 
+// The prefix is joined to the output directory: one that holds a separator, or is "." or "..",
+// would make the build write (and Clean delete) outside it.
+bool CProject::CheckOutputPrefix()
+{
+    if (Path::IsPlainName(m_strOutputPrefix))
+        return true;
+    m_ui.AppendBuildText(BuildTexts::PrefixNotPlain(m_strOutputPrefix));
+    return false;
+}
+
+// Objects are named after the source's base name alone, so two entries may claim one object;
+// building would compile one of them and link it twice.
+bool CProject::CheckDistinctObjects()
+{
+    for (size_t i = 0; i < m_arrFiles.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (m_arrFiles[i]->GetObjectPath() != m_arrFiles[j]->GetObjectPath())
+                continue;
+            m_ui.AppendBuildText(BuildTexts::SharedObject(m_arrFiles[j]->GetPath(), m_arrFiles[i]->GetPath(),
+                                                          m_arrFiles[i]->GetObjectPath()));
+            return false;
+        }
+    }
+    return true;
+}
+
 int CProject::CompileOutOfDate()
 {
     int failures = 0;
@@ -119,22 +180,35 @@ int CProject::CompileOutOfDate()
     return failures;
 }
 
+// The debug chunk is out of date when an object is newer, or when it was linked from another
+// file list (a file added or removed since) or in another project directory.
+static bool IsLinkOutOfDate(const std::vector<std::unique_ptr<CProjectFile>>& files, const std::string& debugPath)
+{
+    std::vector<std::string> sources;
+    for (const auto& entry : files) {
+        if (IsNewer(entry->GetObjectPath(), debugPath))
+            return true;
+        sources.push_back(entry->GetPath());
+    }
+    return !IsChunkOf(debugPath, sources);
+}
+
 bool CProject::Link()
 {
+    if (!CheckOutputPrefix())
+        return false;
     const std::string debugPath = GetDebugPath();
-    for (const auto& entry : m_arrFiles) {
-        if (!IsNewer(entry->GetObjectPath(), debugPath))
-            continue;
+    if (IsLinkOutOfDate(m_arrFiles, debugPath)) {
         m_ui.AppendBuildText(BuildTexts::kLinking);
         std::vector<std::string> args = {kCompilerName, "-o", debugPath};
         for (const auto& part : m_arrFiles)
             args.push_back(part->GetObjectPath());
-        if (!RunCompilerStep(m_ui, args))
+        if (!RunOutputStep(m_ui, args, debugPath))
             return false;
-        break;
     }
     const std::string releasePath = GetReleasePath();
-    if (IsNewer(debugPath, releasePath) && !RunCompilerStep(m_ui, {kCompilerName, "-s", "-o", releasePath, debugPath}))
+    if (IsNewer(debugPath, releasePath) &&
+        !RunOutputStep(m_ui, {kCompilerName, "-s", "-o", releasePath, debugPath}, releasePath))
         return false;
     if (m_bListing && IsNewer(debugPath, GetListingPath()) && !WriteListing(m_ui, debugPath, GetListingPath()))
         return false;
@@ -146,7 +220,7 @@ bool CProject::BuildProject()
 {
     // The "Building project" header would be cleared by PrepareBuild at once, so it is not
     // written at all: the first line of a build is the Project header.
-    if (!PrepareBuild())
+    if (!PrepareBuild() || !CheckOutputPrefix() || !CheckDistinctObjects())
         return false;
     int failures = CompileOutOfDate();
     if (failures > 0) {
@@ -163,6 +237,10 @@ void CProject::Clean()
     for (const auto& entry : m_arrFiles)
         FileSystem::RemoveFile(entry->GetObjectPath());
     m_ui.AppendBuildText(BuildTexts::kDeletingOutput);
+    if (!Path::IsPlainName(m_strOutputPrefix)) {
+        m_ui.AppendBuildText(BuildTexts::OutputsNotDeleted(m_strOutputPrefix));
+        return;
+    }
     FileSystem::RemoveFile(GetDebugPath());
     FileSystem::RemoveFile(GetReleasePath());
 }

@@ -69,7 +69,14 @@ bool CProject::OpenProjectFile(const std::string& path)
 {
     const std::string projectPath = Path::MakeAbsolute(path);
     std::string bytes;
-    if (!FileSystem::ReadFile(projectPath, bytes) || !IsReadable(bytes, projectPath)) {
+    std::string reason;
+    if (!FileSystem::ReadFile(projectPath, bytes, ProjectTexts::kMaxProjectFileSize, &reason)) {
+        // A missing file gets the plain text; one that is there says why it could not be read.
+        m_ui.ShowMessage(FileSystem::Exists(projectPath) ? ProjectTexts::UnableToOpen(projectPath, reason)
+                                                         : ProjectTexts::kUnableToOpenProjectFile);
+        return false;
+    }
+    if (!IsReadable(bytes, projectPath)) {
         m_ui.ShowMessage(ProjectTexts::kUnableToOpenProjectFile);
         return false;
     }
@@ -164,6 +171,10 @@ void CProject::AddFile(const std::string& path)
     if (FindFile(path))
         return;
     const std::string absolute = Path::MakeAbsolute(path);
+    if (std::string refusal = CheckFileToAdd(absolute); !refusal.empty()) {
+        m_ui.ShowMessage(refusal);
+        return;
+    }
     auto entry = std::make_unique<CProjectFile>(this);
     entry->SetPaths(absolute, Path::Relative(GetProjectDir(), absolute));
     CProjectFile* added = entry.get();
@@ -172,6 +183,18 @@ void CProject::AddFile(const std::string& path)
     m_bModified = 1;
     ProjectChanged();
     BreakpointsChanged();
+}
+
+// A FIFO or a device would block or never end the compiler; a stored backslash reads back as
+// a separator, so such an entry could never be found again.
+std::string CProject::CheckFileToAdd(const std::string& path) const
+{
+    const std::string absolute = Path::MakeAbsolute(path);
+    if (FileSystem::Exists(absolute) && !FileSystem::IsRegularFile(absolute))
+        return ProjectTexts::NotRegularFile(absolute);
+    if (Path::Relative(GetProjectDir(), absolute).find('\\') != std::string::npos)
+        return ProjectTexts::BackslashInName(absolute);
+    return std::string();
 }
 
 void CProject::RemoveFile(CProjectFile* entry)

@@ -27,7 +27,12 @@ public:
     bool CloseProject();
     void EditSettings();
     void AddFiles();
+    // Adds a file by its path; a file that could never be built or found again (see
+    // CheckFileToAdd) is refused with a message.
     void AddFile(const std::string& path);
+    // "" when AddFile would take the path, else the message it shows: an existing path must be
+    // a regular file, and its stored relative path must not hold a backslash.
+    std::string CheckFileToAdd(const std::string& path) const;
     void RemoveFile(CProjectFile* entry);
     CProjectFile* FindFile(const std::string& path) const;
     bool IsBreakpoint(const std::string& path, int line) const;
@@ -108,6 +113,8 @@ private:
     void CloseAllFiles();
     void RebuildTree();
     bool IsReadable(const std::string& bytes, const std::string& projectPath) const;
+    bool CheckOutputPrefix();
+    bool CheckDistinctObjects();
     void RenewRelativePaths();
 
     IProjectUI& m_ui;

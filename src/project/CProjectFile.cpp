@@ -9,6 +9,7 @@
 #include "lua/LuaApi.h"
 #include "platform/CArchiveReader.h"
 #include "platform/CArchiveWriter.h"
+#include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "project/CProject.h"
 #include "project/IBreakpointMarkers.h"
@@ -92,6 +93,9 @@ void CProjectFile::ApplyBreakpointMarkers(IBreakpointMarkers& editor) const
 // Fills `lines` with every line entry of the chunk at `path`; false when it cannot be loaded.
 static bool ReadChunkLines(const std::string& path, std::vector<int>& lines)
 {
+    // The loader would wait for ever on a FIFO.
+    if (!FileSystem::IsRegularFile(path))
+        return false;
     lua_State* L = lua_open();
     if (!L)
         return false;

@@ -17,6 +17,9 @@ std::string CheckNewProjectAnswers(const std::string& name, const std::string& l
 {
     if (name.empty())
         return ProjectTexts::kNameEmpty;
+    // The name becomes a file name in the location: it must not lead out of it.
+    if (!Path::IsPlainName(name))
+        return ProjectTexts::kNameNotPlain;
     if (!Path::IsAbsolute(location))
         return ProjectTexts::kLocationNotAbsolute;
     if (!FileSystem::IsDirectory(location) && !FileSystem::EnsureDirectory(location))

@@ -2,17 +2,42 @@
 // so they can be checked against the documented wording byte for byte.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 namespace ProjectTexts {
 
 inline constexpr const char* kUnableToOpenProjectFile = "Unable to open project file";
 inline constexpr const char* kPromptSave = "Your project has changed. Do you want to save it?";
 
 inline constexpr const char* kNameEmpty = "Project name cannot be empty string.";
+inline constexpr const char* kNameNotPlain = "Project name cannot contain / or \\, nor be . or ..";
 inline constexpr const char* kLocationNotAbsolute = "Path to project directory must be absolute.";
 inline constexpr const char* kCannotCreateDirectory = "Cannot create project directory.";
 inline constexpr const char* kSelectType = "Select project type.";
 // Followed by the path and ".": a starting file could not be written.
 inline constexpr const char* kCannotCreateStartingFile = "Cannot create file ";
+
+inline constexpr const char* kPrefixNotPlain = "Output file prefix cannot contain / or \\, nor be . or ..";
+
+// No real project file comes near this size; a larger one is refused before it is read.
+inline constexpr size_t kMaxProjectFileSize = size_t{64} << 20;
+// Why an existing project file could not be read (not a regular file, too large, ...).
+inline std::string UnableToOpen(const std::string& path, const std::string& reason)
+{
+    return std::string(kUnableToOpenProjectFile) + "\n\n" + path + ": " + reason;
+}
+
+// Files that AddFile refuses.
+inline std::string NotRegularFile(const std::string& path)
+{
+    return "Cannot add " + path + ": it is not a regular file.";
+}
+inline std::string BackslashInName(const std::string& path)
+{
+    return "Cannot add " + path +
+           ": its name holds a backslash, which the project file stores as a separator.";
+}
 
 inline constexpr const char* kHelloWorldName = "HelloWorld.lua";
 inline constexpr const char* kHelloWorldText =

@@ -167,4 +167,39 @@ TEST_F(FileSystemTest, WriteFailingHalfWayKeepsTheOldFile)
     EXPECT_EQ(Entries(m_dir), std::vector<std::string>{"p.lpr"});
 }
 
+// A FIFO would block open and read for ever, /dev/zero would grow without end: both are
+// refused at once, as is a file over the limit, before its bytes are read.
+TEST_F(FileSystemTest, ReadFileTakesOnlyRegularFilesWithinTheLimit)
+{
+    ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(FileSystem::WriteFile(At("ten"), "0123456789"));
+    struct Case {
+        std::string path;
+        size_t limit;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {At("fifo"), FileSystem::kNoSizeLimit, "not a regular file"},
+        {"/dev/zero", FileSystem::kNoSizeLimit, "not a regular file"},
+        {m_dir, FileSystem::kNoSizeLimit, "not a regular file"},
+        {At("ten"), 9, "larger than 9 bytes"},
+        {At("missing"), FileSystem::kNoSizeLimit, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string contents = "kept";
+        std::string reason;
+        EXPECT_FALSE(FileSystem::ReadFile(c.path, contents, c.limit, &reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(contents, "kept");
+        EXPECT_EQ(FileSystem::IsRegularFile(c.path), c.limit != FileSystem::kNoSizeLimit);
+    }
+    std::string contents;
+    EXPECT_TRUE(FileSystem::ReadFile(At("ten"), contents, 10));
+    EXPECT_EQ(contents, "0123456789");
+    EXPECT_TRUE(FileSystem::IsRegularFile(At("ten")));
+    ASSERT_EQ(symlink(At("ten").c_str(), At("link").c_str()), 0);
+    EXPECT_TRUE(FileSystem::IsRegularFile(At("link")));
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The build pipeline with the real luac: what reaches the Build tab, which compiler runs happen
 // (seen through the file times of their outputs), and what the build leaves on disk.
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -238,18 +239,17 @@ TEST_F(BuildPipelineTest, DirectoriesThatCannotBeMadeEndTheBuild)
     EXPECT_FALSE(FileSystem::Exists(Path::Join(p.dir, "Build")));
 }
 
-TEST_F(BuildPipelineTest, TwoEntriesSharingAnObjectFile)
+TEST_F(BuildPipelineTest, TwoEntriesSharingAnObjectFileStopTheBuild)
 {
     std::string first = p.AddSource("a/util.lua", "hits = (hits or 0) + 1\n");
     std::string second = p.AddSource("b/util.lua", "hits = (hits or 0) + 100\n");
-    SetTime(first, TimeAt(100));
-    SetTime(second, TimeAt(100));
     ASSERT_EQ(p.Entry(0).GetObjectPath(), p.Entry(1).GetObjectPath());
 
-    EXPECT_TRUE(p.project.BuildProject());
-    EXPECT_EQ(p.ui.buildText, p.Header() + "util.lua\nLinking\nLink complete\n");
-    // The link names util.out twice: the first file's chunk runs twice.
-    EXPECT_EQ(RunChunkForHits(p.project.GetDebugPath()), 2);
+    EXPECT_FALSE(p.project.BuildProject());
+    EXPECT_EQ(p.ui.buildText, p.Header() + "Cannot build: " + first + " and " + second + " would both compile to " +
+                                  p.Entry(0).GetObjectPath() + "; rename one of them\n");
+    EXPECT_FALSE(FileSystem::Exists(p.Entry(0).GetObjectPath()));
+    EXPECT_FALSE(FileSystem::Exists(p.project.GetDebugPath()));
 }
 
 TEST_F(BuildPipelineTest, LinkThatPrintsFailsWithoutLinkComplete)
@@ -257,13 +257,15 @@ TEST_F(BuildPipelineTest, LinkThatPrintsFailsWithoutLinkComplete)
     p.AddSource("a.lua", "x = 1\n");
     ASSERT_TRUE(p.project.BuildProject());
     PinTimes();
-    // An object file that is no chunk: the link reads it as source and complains.
-    const std::string object = p.Entry(0).GetObjectPath();
-    ASSERT_TRUE(FileSystem::WriteFile(object, "x = = 1\n"));
-    SetTime(object, TimeAt(10));
+    // A debug path that cannot be written: the link complains.
+    const std::string debugPath = p.project.GetDebugPath();
+    ASSERT_TRUE(FileSystem::RemoveFile(debugPath));
+    ASSERT_TRUE(FileSystem::EnsureDirectory(debugPath));
+    p.ui.buildText.clear();
 
     EXPECT_FALSE(p.project.BuildProject());
-    EXPECT_EQ(p.ui.buildText, p.Header() + "Linking\nluac: " + object + ":1: unexpected symbol near `='\n");
+    EXPECT_EQ(p.ui.buildText, p.Header() + "Linking\nluac: cannot open output file " + debugPath +
+                                  ": Is a directory\n");
     EXPECT_FALSE(Rewritten(p.project.GetReleasePath()));
 }
 
@@ -282,6 +284,106 @@ TEST_F(BuildPipelineTest, HostileSourceNameIsOneArgumentAndRunsNothing)
     EXPECT_EQ(RunChunkForHits(p.project.GetDebugPath()), 7);
     EXPECT_FALSE(FileSystem::Exists(Path::Join(p.dir, "PWNED")));
     EXPECT_FALSE(FileSystem::Exists(Path::Join(p.dir, "PWNED2")));
+}
+
+TEST_F(BuildPipelineTest, FailedCompileLeavesNoObjectAndADamagedObjectIsCompiledAgain)
+{
+    const std::string source = p.AddSource("a.lua", "hits = 1\n");
+    ASSERT_TRUE(p.project.BuildProject());
+    const std::string object = p.Entry(0).GetObjectPath();
+
+    // What a full disk leaves: a truncated object, newer than its source.
+    const std::string whole = ReadText(object);
+    ASSERT_TRUE(FileSystem::WriteFile(object, whole.substr(0, whole.size() / 2)));
+    SetTime(source, TimeAt(100));
+    p.ui.buildText.clear();
+    EXPECT_TRUE(p.project.BuildProject());
+    EXPECT_EQ(p.ui.buildText, p.Header() + "a.lua\nLinking\nLink complete\n");
+    EXPECT_EQ(ReadText(object), whole);
+
+    ASSERT_TRUE(FileSystem::WriteFile(source, "hits = = 1\n"));
+    EXPECT_FALSE(p.project.BuildProject());
+    EXPECT_FALSE(FileSystem::Exists(object));
+}
+
+TEST_F(BuildPipelineTest, ChangedFileListRelinks)
+{
+    p.AddSource("a.lua", "hits = (hits or 0) + 1\n");
+    p.AddSource("b.lua", "hits = (hits or 0) + 100\n");
+    ASSERT_TRUE(p.project.BuildProject());
+    ASSERT_EQ(RunChunkForHits(p.project.GetDebugPath()), 101);
+    PinTimes();
+
+    p.project.RemoveFile(&p.Entry(1));
+    EXPECT_TRUE(p.project.BuildProject());
+    EXPECT_EQ(p.ui.buildText, p.Header() + "Linking\nLink complete\n");
+    EXPECT_EQ(RunChunkForHits(p.project.GetDebugPath()), 1);
+
+    p.project.AddFile(Path::Join(p.dir, "b.lua"));
+    EXPECT_TRUE(p.project.BuildProject());
+    EXPECT_EQ(p.ui.buildText, p.Header() + "Linking\nLink complete\n");
+    EXPECT_EQ(RunChunkForHits(p.project.GetDebugPath()), 101);
+    EXPECT_TRUE(p.project.BuildProject());
+    EXPECT_EQ(p.ui.buildText, p.Header() + "Link complete\n");
+}
+
+// The chunks name the folder they were compiled in; breakpoints match the names, so a moved
+// folder's outputs are out of date however new they look.
+TEST_F(BuildPipelineTest, MovedProjectFolderIsCompiledAgain)
+{
+    p.AddSource("a.lua", "hits = 1\n");
+    ASSERT_TRUE(p.project.SaveProject());
+    ASSERT_TRUE(p.project.BuildProject());
+    TempDir elsewhere;
+    const std::string moved = elsewhere / "moved";
+    std::filesystem::rename(p.dir, moved);
+
+    FakeProjectUI ui;
+    CProject project(ui);
+    ASSERT_TRUE(project.OpenProjectFile(moved + "/Demo.lpr"));
+    EXPECT_TRUE(project.BuildProject());
+    EXPECT_EQ(ui.buildText, p.Header() + "a.lua\nLinking\nLink complete\n");
+    std::filesystem::rename(moved, p.dir);
+}
+
+TEST_F(BuildPipelineTest, SourceThatIsNoRegularFileIsNotCompiled)
+{
+    const std::string source = p.AddSource("a.lua", "x = 1\n");
+    ASSERT_TRUE(FileSystem::RemoveFile(source));
+    ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+    EXPECT_FALSE(p.project.BuildProject());
+    EXPECT_EQ(p.ui.buildText, p.Header() + "a.lua\nCannot compile " + source + ": it is not a regular file\n" +
+                                  "1 error(s), build terminated\n");
+}
+
+// A prefix is joined to the output directory: one with a separator, or "." or "..", is refused
+// by the build and by Clean, so nothing outside the build's directories is written or deleted.
+TEST_F(BuildPipelineTest, PrefixThatLeavesTheOutputDirectoryIsRefused)
+{
+    p.AddSource("a.lua", "x = 1\n");
+    const std::string victim = Path::Join(p.dir, "victim");
+    WriteText(victim + ".debug", "keep");
+    WriteText(victim + ".release", "keep");
+    for (const std::string prefix : {"../victim", "..", ".", "sub/x", "a\\b"}) {
+        SCOPED_TRACE(prefix);
+        CProjectSettings settings = p.project.GetSettings();
+        settings.prefix = prefix;
+        p.project.ApplySettings(settings);
+        EXPECT_FALSE(p.project.BuildProject());
+        EXPECT_EQ(p.ui.buildText, p.Header() + "Cannot build: the output file prefix \"" + prefix +
+                                      "\" holds a / or \\ or is . or ..\n");
+        p.project.Clean();
+        EXPECT_EQ(p.ui.buildText, "Deleting intermediate files\nDeleting output files\nOutput files not deleted: "
+                                  "the output file prefix \"" + prefix + "\" holds a / or \\ or is . or ..\n");
+    }
+    EXPECT_EQ(ReadText(victim + ".debug"), "keep");
+    EXPECT_EQ(ReadText(victim + ".release"), "keep");
+    EXPECT_EQ(std::vector<std::string>(), [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(Path::Join(p.dir, "Output")))
+            names.push_back(e.path().string());
+        return names;
+    }());
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "project/CProject.h"
@@ -259,7 +261,9 @@ TEST_F(CProjectTest, OpenOfMissingFileOrCancelChangesNothing)
     MakeDemo();
     EXPECT_FALSE(project.OpenProjectFile(dir / "none.lpr"));
     EXPECT_FALSE(project.OpenProjectFile(dir.Path())); // a directory
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{kUnableToOpen, kUnableToOpen}));
+    // A file that is there says why it could not be read.
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{kUnableToOpen, std::string(kUnableToOpen) + "\n\n" +
+                                                                        dir.Path() + ": not a regular file"}));
     ForgetUI();
     ui.openPath.reset();
     EXPECT_FALSE(project.OpenProject());
@@ -480,6 +484,60 @@ TEST_F(CProjectTest, RelocationOverRealChunk)
     ASSERT_TRUE(project.SaveProject());
     EXPECT_FALSE(project.RelocateBreakpoints());
     EXPECT_FALSE(project.IsModified());
+}
+
+TEST_F(CProjectTest, OpenRefusesSpecialAndOversizedFilesAndNamesTheReason)
+{
+    MakeDemo();
+    const std::vector<std::string> before = FilePaths();
+    ASSERT_EQ(mkfifo((dir / "fifo.lpr").c_str(), 0600), 0);
+    // Sparse: 64 MiB and one byte, with no block written.
+    const std::string huge = dir.Write("huge.lpr", "");
+    ASSERT_EQ(truncate(huge.c_str(), (off_t{64} << 20) + 1), 0);
+    struct Case {
+        std::string path, reason;
+    };
+    const Case cases[] = {
+        {dir / "fifo.lpr", "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {huge, "larger than 67108864 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ForgetUI();
+        EXPECT_FALSE(project.OpenProjectFile(c.path));
+        EXPECT_EQ(ui.messages, (std::vector<std::string>{std::string(kUnableToOpen) + "\n\n" + c.path + ": " + c.reason}));
+        EXPECT_EQ(FilePaths(), before);
+        EXPECT_EQ(project.GetProjectPath(), dir / "Demo/Demo.lpr");
+    }
+}
+
+TEST_F(CProjectTest, AddFileRefusesWhatCouldNeverBeBuiltOrFoundAgain)
+{
+    MakeDemo();
+    ASSERT_EQ(mkfifo((dir / "Demo/pipe.lua").c_str(), 0600), 0);
+    const std::string slashed = dir.Write("Demo/back\\slash.lua", "x = 1\n");
+    const std::vector<std::string> before = FilePaths();
+    struct Case {
+        std::string path, message;
+    };
+    const Case cases[] = {
+        {dir / "Demo/pipe.lua", "Cannot add " + (dir / "Demo/pipe.lua") + ": it is not a regular file."},
+        {dir.Path(), "Cannot add " + dir.Path() + ": it is not a regular file."},
+        {slashed, "Cannot add " + slashed + ": its name holds a backslash, which the project file stores as a separator."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ForgetUI();
+        EXPECT_EQ(project.CheckFileToAdd(c.path), c.message);
+        project.AddFile(c.path);
+        EXPECT_EQ(ui.messages, (std::vector<std::string>{c.message}));
+        EXPECT_EQ(FilePaths(), before);
+        EXPECT_TRUE(ui.treeOps.empty());
+    }
+    EXPECT_FALSE(project.IsModified());
+    // A file not written yet is still taken, as the starting files are.
+    EXPECT_EQ(project.CheckFileToAdd(dir / "Demo/later.lua"), "");
 }
 
 } // namespace

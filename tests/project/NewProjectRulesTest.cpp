@@ -30,6 +30,13 @@ TEST(NewProjectRulesTest, ChecksInOrder)
     const Case cases[] = {
         {"", "", -1, "Project name cannot be empty string.", false},
         {"", dir / "new", 0, "Project name cannot be empty string.", false},
+        // The name is a file name in the location; checked before the location is made.
+        {"../escape", dir / "never", 0, "Project name cannot contain / or \\, nor be . or ..", false},
+        {"a/b", dir / "never", 0, "Project name cannot contain / or \\, nor be . or ..", false},
+        {"a\\b", dir / "never", 0, "Project name cannot contain / or \\, nor be . or ..", false},
+        {".", dir / "never", 0, "Project name cannot contain / or \\, nor be . or ..", false},
+        {"..", dir / "never", 0, "Project name cannot contain / or \\, nor be . or ..", false},
+        {"...", dir / "dots", 0, "", true},
         {"Demo", "", 0, "Path to project directory must be absolute.", false},
         {"Demo", "projects/demo", 0, "Path to project directory must be absolute.", false},
         {"Demo", dir / "missing/demo", 0, "Cannot create project directory.", false},
