@@ -6,6 +6,7 @@
 
 #include "app/CCorvelApp.h"
 #include "app/CMainFrame.h"
+#include "app/CVariablesBar.h"
 #include "app/CWatchesBar.h"
 #include "editor/CScintillaView.h"
 
@@ -46,6 +47,8 @@ void CCallStackBar::SelectRow(int row)
         return;
     frame->ShowSourceLine(m_arrFiles[static_cast<size_t>(row)].c_str(), static_cast<int>(m_arrLines[static_cast<size_t>(row)]));
     frame->m_debugger.ShowLocals();
+    if (frame->m_wndLocals != nullptr)
+        frame->m_wndLocals->FinishRows();
     // The stop's own refresh of the watches comes before row 0 is selected, when no level's
     // locals are visible; evaluated again here, the watches see the selected level's locals.
     if (frame->m_wndWatches != nullptr)

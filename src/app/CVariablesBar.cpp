@@ -22,12 +22,36 @@ bool CVariablesBar::OnCreate()
 
 void CVariablesBar::AddVariable(const char* name, const char* type, const char* value)
 {
-    const long row = m_wndList->InsertItem(m_wndList->GetItemCount(), FromBytes(name));
-    m_wndList->SetItem(row, 1, FromBytes(type));
-    m_wndList->SetItem(row, 2, FromBytes(value));
+    if (!m_bFilling)
+        Clear();
+    const long row = m_nFilled++;
+    if (row >= m_wndList->GetItemCount())
+        m_wndList->InsertItem(row, wxString());
+    SetCell(row, 0, FromBytes(name));
+    SetCell(row, 1, FromBytes(type));
+    SetCell(row, 2, FromBytes(value));
 }
 
 void CVariablesBar::Clear()
 {
-    m_wndList->DeleteAllItems();
+    m_nFilled = 0;
+    if (m_bFilling)
+        return;
+    m_bFilling = true;
+    CallAfter(&CVariablesBar::FinishRows);
+}
+
+void CVariablesBar::FinishRows()
+{
+    if (!m_bFilling)
+        return;
+    m_bFilling = false;
+    for (long row = m_wndList->GetItemCount() - 1; row >= m_nFilled; --row)
+        m_wndList->DeleteItem(row);
+}
+
+void CVariablesBar::SetCell(long row, int column, const wxString& text)
+{
+    if (m_wndList->GetItemText(row, column) != text)
+        m_wndList->SetItem(row, column, text);
 }

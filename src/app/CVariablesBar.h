@@ -5,6 +5,7 @@
 #include "app/CCJControlBar.h"
 
 class CCJListCtrl;
+class wxString;
 
 class CVariablesBar : public CCJControlBar {
 public:
@@ -13,8 +14,10 @@ public:
     // Message 1036: a row with the name as its label, then the type and the value text.
     void AddVariable(const char* name, const char* type, const char* value);
     void AddRow(const char* name, const char* type, const char* value) { AddVariable(name, type, value); }
-    // Message 1035.
+    // Message 1035: the list is emptied; the rows that follow refill it.
     void Clear();
+    // Ends a refill at once (otherwise it ends when the event loop next runs).
+    void FinishRows();
 
     CCJListCtrl* GetList() const { return m_wndList; }
 
@@ -22,5 +25,11 @@ protected:
     bool OnCreate() override;
 
 private:
+    void SetCell(long row, int column, const wxString& text);
+
     CCJListCtrl* m_wndList = nullptr;
+    // A refill writes over the rows in place, so that a step, which changes few locals,
+    // repaints only the rows that changed; rows past the refilled ones go when it ends.
+    long m_nFilled = 0;
+    bool m_bFilling = false;
 };

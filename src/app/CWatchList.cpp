@@ -80,16 +80,23 @@ void CWatchList::UpdateRow(long row)
     if (row < 0 || row >= static_cast<long>(m_arrExpressions.size()))
         return;
     const std::string& expression = m_arrExpressions[static_cast<size_t>(row)];
-    SetItemText(row, FromBytes(expression));
+    SetCell(row, 0, FromBytes(expression));
     CMainFrame* frame = wxGetApp().GetMainFrame();
     if (frame != nullptr && frame->m_nMode == UIMODE_BREAK)
-        SetItem(row, 1, FromBytes(Evaluate(expression)));
+        SetCell(row, 1, FromBytes(Evaluate(expression)));
 }
 
 void CWatchList::RefreshAll()
 {
     for (size_t i = 0; i < m_arrExpressions.size(); ++i)
-        SetItem(static_cast<long>(i), 1, FromBytes(Evaluate(m_arrExpressions[i])));
+        SetCell(static_cast<long>(i), 1, FromBytes(Evaluate(m_arrExpressions[i])));
+}
+
+// Every write repaints its row, and at a step most values stay the same: only changes are written.
+void CWatchList::SetCell(long row, int column, const wxString& text)
+{
+    if (GetItemText(row, column) != text)
+        SetItem(row, column, text);
 }
 
 std::string CWatchList::Evaluate(const std::string& expression) const

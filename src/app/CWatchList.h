@@ -26,6 +26,7 @@ private:
     void OnItemActivated(wxListEvent& event);
     wxWindow* RowArea();
     std::string Evaluate(const std::string& expression) const;
+    void SetCell(long row, int column, const wxString& text);
 
     std::vector<std::string> m_arrExpressions;
 };

@@ -6,9 +6,11 @@
 #include <wx/textctrl.h>
 
 #include "app/CCorvelApp.h"
+#include "app/COutputBar.h"
 #include "app/CommandIds.h"
 #include "debugger/DebugMessages.h"
 #include "editor/CNewProjectDlg.h"
+#include "editor/CScintillaView.h"
 #include "project/CProjectFile.h"
 
 int AnswerNewProject(CNewProjectDlg& dialog, const std::string& name, const std::string& location, int typeRow)
@@ -83,7 +85,13 @@ bool CIdeSession::WaitForMode(int mode, int milliseconds)
 bool CIdeSession::GoToBreak()
 {
     m_pFrame->RunCommand(ID_BUILD_GO);
-    return WaitForMode(UIMODE_BREAK);
+    if (WaitForMode(UIMODE_BREAK))
+        return true;
+    // What the build and the run said, to see why the run did not stop.
+    for (int tab : {0, 1})
+        ADD_FAILURE() << "output tab " << tab << ":\n"
+                      << m_pFrame->m_wndOutput->GetTabView(tab)->GetEditor().GetControl()->GetText().utf8_string();
+    return false;
 }
 
 bool CIdeSession::CommandToBreak(int number)

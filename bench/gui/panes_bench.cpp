@@ -1,0 +1,289 @@
+// panes_bench: how fast a stop reaches the screen. In the real IDE (under Xvfb: run it with
+// xvfb-run -a) a program paused with 50 locals and 20 watches is stepped over 100 times in a
+// row, as F10 held down does: each step is timed from the command to the moment its stop has
+// filled the call stack, locals and watches panes and they are painted. Printed: the median
+// and 90th percentile step against the 20 ms target, the 100 steps against the 2 s target, and
+// the user-interface side of one stop part by part (each part followed by its painting).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/listctrl.h>
+
+#include "app/CCallStackBar.h"
+#include "app/CCorvelApp.h"
+#include "app/CMainFrame.h"
+#include "app/CVariablesBar.h"
+#include "app/CWatchList.h"
+#include "app/CWatchesBar.h"
+#include "app/CommandIds.h"
+#include "app/DialogHooks.h"
+#include "debugger/DebugMessages.h"
+#include "editor/CLuaView.h"
+#include "editor/CNewProjectDlg.h"
+#include "editor/CScintillaView.h"
+#include "project/CProjectFile.h"
+
+#include <wx/textctrl.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kLocals = 50;
+constexpr int kWatches = 20;
+constexpr int kSteps = 100;
+
+// work() declares 50 locals, then loops over two lines that the steps walk through; it is
+// called five levels deep, so the call stack has seven rows.
+std::string Program(int& loopLine)
+{
+    std::string text = "function work()\n";
+    for (int i = 1; i <= kLocals; ++i)
+        text += i % 2 ? "  local v" + std::to_string(i) + " = " + std::to_string(i) + "\n"
+                      : "  local v" + std::to_string(i) + " = \"text " + std::to_string(i) + "\"\n";
+    loopLine = kLocals + 3;
+    text += "  for i = 1, 100000 do\n"
+            "    v1 = v1 + i\n"
+            "    v3 = v3 + 1\n"
+            "  end\n"
+            "end\n";
+    for (int level = 1; level <= 5; ++level)
+        text += "function level" + std::to_string(level) + "() local r = " +
+                (level == 1 ? std::string("work()") : "level" + std::to_string(level - 1) + "()") + " return r end\n";
+    text += "level5()\n";
+    return text;
+}
+
+void Pump()
+{
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        while (loop->Pending())
+            loop->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+}
+
+template <class Done>
+bool SpinUntil(Done done, double seconds = 10)
+{
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        Pump();
+    }
+    return true;
+}
+
+bool Paused(CMainFrame* frame)
+{
+    return frame->m_nMode == UIMODE_BREAK && frame->m_debugger.IsPaused();
+}
+
+// The panes' invalidated areas painted now, as the next expose would.
+void PaintPanes(CMainFrame* frame)
+{
+    frame->m_wndCallStack->Update();
+    frame->m_wndLocals->GetList()->Update();
+    frame->m_wndWatches->GetList()->Update();
+    for (wxWindow* child : frame->m_wndLocals->GetList()->GetChildren())
+        child->Update();
+    for (wxWindow* child : frame->m_wndWatches->GetList()->GetChildren())
+        child->Update();
+}
+
+bool MakeProject(CMainFrame* frame, const std::string& dir, int& loopLine)
+{
+    SetModalDialogHook([&](wxDialog& dialog, int& result) {
+        auto* newProject = dynamic_cast<CNewProjectDlg*>(&dialog);
+        if (newProject == nullptr)
+            return false;
+        dynamic_cast<wxTextCtrl*>(newProject->FindWindow(CNewProjectDlg::IDC_NAME))->SetValue("Bench");
+        dynamic_cast<wxTextCtrl*>(newProject->FindWindow(CNewProjectDlg::IDC_LOCATION))->SetValue(dir);
+        newProject->m_list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        newProject->ProcessWindowEvent(ok);
+        result = newProject->GetReturnCode();
+        return true;
+    });
+    frame->RunCommand(ID_FILE_NEW_PROJECT);
+    SetModalDialogHook({});
+    const std::string path = dir + "/bench.lua";
+    std::ofstream(path, std::ios::binary) << Program(loopLine);
+    frame->m_project.AddFile(path);
+    CProjectFile* entry = frame->m_project.FindFile(path);
+    if (entry == nullptr)
+        return false;
+    entry->AddBreakpoint(loopLine + 1);
+    return true;
+}
+
+void AddWatches(CMainFrame* frame)
+{
+    CWatchList& watches = *frame->m_wndWatches->GetList();
+    for (int i = 0; i < kWatches; ++i) {
+        const int n = 2 * i + 1;
+        const std::string expression = i % 4 == 3 ? "v" + std::to_string(n + 1) + " .. '!'"
+                                                  : "v" + std::to_string(n) + " * 2 + i";
+        watches.OnEndEdit(static_cast<long>(watches.GetExpressions().size()), expression);
+    }
+}
+
+double Milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The user-interface side of one stop, repeated while paused, each part followed by painting
+// what it changed: the call stack refilled, the watches refreshed, the locals listed, and the
+// source line shown (the frame's part of selecting a row).
+void Breakdown(CMainFrame* frame)
+{
+    CCallStackBar& stack = *frame->m_wndCallStack;
+    std::vector<std::string> texts, files;
+    std::vector<int> lines;
+    const std::string all = stack.GetStackView()->GetEditor().GetControl()->GetText().utf8_string();
+    size_t from = 0;
+    for (int row = 0; row < stack.GetRowCount(); ++row) {
+        const size_t end = all.find('\n', from);
+        texts.push_back(all.substr(from, end - from));
+        from = end + 1;
+        files.push_back(stack.GetRowFile(row));
+        lines.push_back(static_cast<int>(stack.GetRowLine(row)));
+    }
+    wxListCtrl& localsList = *frame->m_wndLocals->GetList();
+    std::vector<std::vector<std::string>> locals;
+    for (long row = 0; row < localsList.GetItemCount(); ++row)
+        locals.push_back({localsList.GetItemText(row, 0).utf8_string(), localsList.GetItemText(row, 1).utf8_string(),
+                          localsList.GetItemText(row, 2).utf8_string()});
+    constexpr int kParts = 8;
+    double times[kParts] = {};
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        frame->Update();
+        int part = 0;
+        auto mark = Clock::now();
+        auto lap = [&] {
+            const auto now = Clock::now();
+            times[part++] += Milliseconds(now - mark);
+            mark = now;
+        };
+        stack.Clear();
+        for (size_t row = 0; row < texts.size(); ++row)
+            stack.AddRow(texts[row].c_str(), files[row].c_str(), lines[row]);
+        stack.GetStackView()->GetEditor().SetStackMarker(0);
+        lap();
+        frame->Update();
+        lap();
+        frame->m_wndWatches->Redraw();
+        lap();
+        frame->Update();
+        lap();
+        // The same locals again, the first one with a new value, as a step gives them.
+        frame->m_wndLocals->Clear();
+        for (size_t row = 0; row < locals.size(); ++row)
+            frame->m_wndLocals->AddVariable(locals[row][0].c_str(), locals[row][1].c_str(),
+                                            row == 0 ? std::to_string(round).c_str() : locals[row][2].c_str());
+        frame->m_wndLocals->FinishRows();
+        lap();
+        frame->Update();
+        lap();
+        // The frame's part of selecting row 0, at the line the editor already shows.
+        frame->ShowSourceLine(files[0].c_str(), lines[0]);
+        lap();
+        frame->Update();
+        lap();
+    }
+    const char* names[kParts] = {"call stack filled", "painted", "watches", "painted", "locals", "painted",
+                                 "source line shown", "painted"};
+    std::printf("  one stop on the user-interface thread, in ms:");
+    for (int i = 0; i < kParts; ++i)
+        std::printf("%s %s %.2f", i % 2 ? "," : (i ? ";" : ""), names[i], times[i] / kRounds);
+    std::printf("\n");
+}
+
+int RunBench(CMainFrame* frame, const std::string& dir)
+{
+    int loopLine = 0;
+    if (!MakeProject(frame, dir, loopLine)) {
+        std::fprintf(stderr, "panes_bench: the project could not be made\n");
+        return 1;
+    }
+    frame->SetSize(1280, 900);
+    AddWatches(frame);
+    frame->RunCommand(ID_BUILD_GO);
+    if (!SpinUntil([&] { return Paused(frame); }, 20)) {
+        std::fprintf(stderr, "panes_bench: the run did not stop at its breakpoint\n");
+        return 1;
+    }
+    PaintPanes(frame);
+    SpinUntil([] { return false; }, 0.3);   // the first paint of everything settles
+
+    Breakdown(frame);
+    std::vector<double> steps;
+    const auto all = Clock::now();
+    for (int i = 0; i < kSteps; ++i) {
+        const auto start = Clock::now();
+        frame->RunCommand(ID_DEBUG_STEP_OVER);
+        if (!SpinUntil([&] { return Paused(frame); })) {
+            std::fprintf(stderr, "panes_bench: step %d did not stop\n", i + 1);
+            return 1;
+        }
+        PaintPanes(frame);
+        steps.push_back(Milliseconds(Clock::now() - start));
+    }
+    const double total = Milliseconds(Clock::now() - all);
+
+    const long locals = frame->m_wndLocals->GetList()->GetItemCount();
+    const long watchRows = frame->m_wndWatches->GetList()->GetItemCount() - 1;
+    const int stackRows = frame->m_wndCallStack->GetRowCount();
+    const std::string firstWatch = frame->m_wndWatches->GetList()->GetItemText(0, 1).utf8_string();
+    if (std::getenv("PANES_BENCH_TRACE"))
+        for (size_t i = 0; i < steps.size(); ++i)
+            std::printf("  step %zu: %.2f ms\n", i + 1, steps[i]);
+    std::sort(steps.begin(), steps.end());
+    std::printf("panes_bench: %d step-overs, each stop with %d call stack rows, %ld locals, %ld watches"
+                " (first watch \"%s\")\n",
+                kSteps, stackRows, locals, watchRows, firstWatch.c_str());
+    const double median = steps[steps.size() / 2];
+    const double p90 = steps[steps.size() * 9 / 10];
+    std::printf("  step to panes painted: median %.2f ms, 90th percentile %.2f ms, worst %.2f ms; target 20 ms:"
+                " median/target %.3f, p90/target %.3f\n",
+                median, p90, steps.back(), median / 20.0, p90 / 20.0);
+    std::printf("  %d steps in a row: %.0f ms; target 2000 ms: ratio %.3f\n", kSteps, total, total / 2000.0);
+    frame->m_debugger.StopDebuggingAndWait();
+    return locals >= kLocals && watchRows == kWatches && stackRows == 7 ? 0 : 1;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("corvel-panes-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch / "config");
+    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    wxApp::SetInstance(new CCorvelApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "panes_bench: no display (run it under xvfb-run -a)\n");
+        return 1;
+    }
+    int result = 1;
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        if (CMainFrame* frame = wxGetApp().StartForTest()) {
+            result = RunBench(frame, (scratch / "project").string());
+            SetMessageBoxHook([](const wxString&, const wxString&, long) { return wxNO; });
+            wxGetApp().CloseForTest();
+        }
+    }
+    wxEntryCleanup();
+    std::filesystem::remove_all(scratch);
+    return result;
+}
