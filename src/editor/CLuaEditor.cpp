@@ -54,6 +54,9 @@ bool CLuaEditor::Create(wxWindow* parent, int id)
     Call(SCI_SETCODEPAGE, SC_CP_UTF8);
     Call(SCI_SETEOLMODE, SC_EOL_LF);
     Call(SCI_SETMARGINWIDTHN, 1, 0);
+    // No one listens to modification notifications, and each one copies the inserted text
+    // into a wx string: loading a large file or appending a lot of output would pay for it.
+    Call(SCI_SETMODEVENTMASK, 0);
     ctrl->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) { OnMouseMove(event); });
     return true;
 }
@@ -210,6 +213,9 @@ void CLuaEditor::SetBytes(const std::string& bytes)
     m_bSingleByte = !SingleByteText::IsValidUtf8(bytes);
     const std::string shown = m_bSingleByte ? SingleByteText::ToUtf8(bytes) : std::string();
     const std::string& text = m_bSingleByte ? shown : bytes;
+    // The loaded text is not an edit: it is not collected for undo (nor copied into the undo
+    // history, which matters for large files), so undo never empties a freshly opened file.
+    Call(SCI_SETUNDOCOLLECTION, 0);
     for (size_t offset = 0; offset < text.size(); offset += kBlockSize) {
         const size_t count = std::min(kBlockSize, text.size() - offset);
         Call(SCI_ADDTEXT, count, TextArg(text.data() + offset));
@@ -217,6 +223,7 @@ void CLuaEditor::SetBytes(const std::string& bytes)
     m_nLineEndMode = LineEndModeOf(bytes);
     ApplyLineEndMode();
     Call(SCI_SETUNDOCOLLECTION, 1);
+    Call(SCI_EMPTYUNDOBUFFER);
     Call(SCI_SETSAVEPOINT);
     Call(SCI_GOTOPOS, 0);
     Call(SCI_SETREADONLY, wasReadOnly ? 1 : 0);

@@ -8,6 +8,7 @@
 #include <wx/print.h>
 #include <wx/printdlg.h>
 #include <wx/sizer.h>
+#include <wx/time.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/CLuaDoc.h"
@@ -184,7 +185,7 @@ bool CLuaView::IsCommandEnabled(int wxId) const
     case wxID_CLEAR:
         return m_editor.HasSelection();
     case wxID_PASTE:
-        return m_editor.CanPaste();
+        return CanPasteCached();
     case wxID_SELECTALL:
     case wxID_PRINT:
     case wxID_PREVIEW:
@@ -197,6 +198,17 @@ bool CLuaView::IsCommandEnabled(int wxId) const
         return doc != nullptr && doc->HasProjectFile();
     }
     return false;
+}
+
+bool CLuaView::CanPasteCached() const
+{
+    constexpr long long kFreshMs = 500;
+    const long long now = wxGetLocalTimeMillis().GetValue();
+    if (m_nCanPasteAt == 0 || now - m_nCanPasteAt >= kFreshMs || now < m_nCanPasteAt) {
+        m_bCanPaste = m_editor.CanPaste();
+        m_nCanPasteAt = now;
+    }
+    return m_bCanPaste;
 }
 
 void CLuaView::OnCommand(wxCommandEvent& event)

@@ -56,7 +56,13 @@ private:
     void OnMarginClick(wxStyledTextEvent& event);
     void OnEditorIdle(wxIdleEvent& event);
 
+    bool CanPasteCached() const;
+
     bool m_bKeyTableRemoved = false;
+    // Asking the clipboard is a round trip to the X server that also serves events; the
+    // enable rule runs on every idle turn, so its answer is kept for a moment.
+    mutable bool m_bCanPaste = false;
+    mutable long long m_nCanPasteAt = 0;
     CProjectFile* m_pShownEntry = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(CLuaView);

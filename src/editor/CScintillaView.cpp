@@ -10,7 +10,7 @@ namespace {
 // The notifications a hosting bar may want; each one reaches its OnViewNotify.
 const wxEventTypeTag<wxStyledTextEvent>* const kForwarded[] = {
     &wxEVT_STC_DOUBLECLICK, &wxEVT_STC_MARGINCLICK, &wxEVT_STC_SAVEPOINTREACHED, &wxEVT_STC_SAVEPOINTLEFT,
-    &wxEVT_STC_MODIFIED,    &wxEVT_STC_UPDATEUI,    &wxEVT_STC_CHARADDED,        &wxEVT_STC_DWELLSTART,
+    &wxEVT_STC_UPDATEUI,    &wxEVT_STC_CHARADDED,        &wxEVT_STC_DWELLSTART,
     &wxEVT_STC_DWELLEND,    &wxEVT_STC_ZOOM,        &wxEVT_STC_HOTSPOT_CLICK,    &wxEVT_STC_CALLTIP_CLICK,
 };
 } // namespace
