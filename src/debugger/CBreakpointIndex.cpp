@@ -1,4 +1,4 @@
-// The breakpoint index the worker consults at line events.
+// The breakpoint index the worker consults at line and call events.
 #include "debugger/CBreakpointIndex.h"
 
 #include <algorithm>
@@ -6,10 +6,26 @@
 
 #include "platform/Path.h"
 
+namespace {
+
+constexpr size_t kFirstKnownSize = 64;
+
+size_t HashAddress(const char* address)
+{
+    auto bits = reinterpret_cast<uintptr_t>(address);
+    bits ^= bits >> 17;
+    bits *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(bits >> 20);
+}
+
+} // namespace
+
 void CBreakpointIndex::Reset()
 {
     m_bFilled = true;
     m_files.clear();
+    m_known.clear();
+    m_nKnown = 0;
     std::memset(m_filter, 0, sizeof m_filter);
 }
 
@@ -27,33 +43,65 @@ void CBreakpointIndex::AddFile(const std::string& path, const std::vector<int>& 
         m_filter[bit >> 6] |= uint64_t{1} << (bit & 63);
     }
     m_files.push_back(std::move(file));
+    m_known.clear();
+    m_nKnown = 0;
 }
 
 // Chunks name their files exactly as the build passed them, so the byte comparison finds them;
 // the normalised one catches a path written another way ("a//b", "./").
-const CBreakpointIndex::File* CBreakpointIndex::Find(const char* file) const
+int CBreakpointIndex::Find(const char* file) const
 {
-    for (const File& entry : m_files)
-        if (std::strcmp(entry.path.c_str(), file) == 0)
-            return &entry;
+    for (size_t i = 0; i < m_files.size(); ++i)
+        if (std::strcmp(m_files[i].path.c_str(), file) == 0)
+            return static_cast<int>(i);
     const std::string normalized = Path::Normalize(file);
-    for (const File& entry : m_files)
-        if (entry.normalized == normalized)
-            return &entry;
-    return nullptr;
+    for (size_t i = 0; i < m_files.size(); ++i)
+        if (m_files[i].normalized == normalized)
+            return static_cast<int>(i);
+    return -1;
 }
 
-bool CBreakpointIndex::Has(const char* file, int line) const
+int CBreakpointIndex::Remember(const char* file)
+{
+    if ((m_nKnown + 1) * 4 > m_known.size() * 3) {
+        // Grown by starting over: each name is found again once, on its next use.
+        m_known.assign(m_known.empty() ? kFirstKnownSize : m_known.size() * 2, KnownName{});
+        m_nKnown = 0;
+    }
+    const size_t mask = m_known.size() - 1;
+    size_t i = HashAddress(file) & mask;
+    while (m_known[i].address != nullptr && m_known[i].address != file)
+        i = (i + 1) & mask;
+    if (m_known[i].address == nullptr)
+        ++m_nKnown;
+    m_known[i].address = file;
+    m_known[i].text = file;
+    m_known[i].file = Find(file);
+    return m_known[i].file;
+}
+
+int CBreakpointIndex::FindFile(const char* file)
+{
+    if (m_files.empty() || file == nullptr)
+        return -1;
+    if (!m_known.empty()) {
+        const size_t mask = m_known.size() - 1;
+        for (size_t i = HashAddress(file) & mask; m_known[i].address != nullptr; i = (i + 1) & mask) {
+            if (m_known[i].address != file)
+                continue;
+            if (std::strcmp(m_known[i].text.c_str(), file) == 0)
+                return m_known[i].file;
+            break;   // the address now holds another name
+        }
+    }
+    return Remember(file);
+}
+
+bool CBreakpointIndex::Has(const char* file, int line)
 {
     if (!m_bFilled)
         return true;
     return IsLineMarked(line) && HasLine(FindFile(file), line);
-}
-
-int CBreakpointIndex::FindFile(const char* file) const
-{
-    const File* entry = Find(file);
-    return entry ? static_cast<int>(entry - m_files.data()) : -1;
 }
 
 bool CBreakpointIndex::HasLine(int file, int line) const
@@ -64,4 +112,24 @@ bool CBreakpointIndex::HasLine(int file, int line) const
         return false;
     const std::vector<int>& lines = m_files[file].lines;
     return std::binary_search(lines.begin(), lines.end(), line);
+}
+
+bool CBreakpointIndex::HasAnyLine(int file, const std::vector<int>& lines) const
+{
+    if (!m_bFilled)
+        return true;
+    if (file < 0 || file >= static_cast<int>(m_files.size()))
+        return false;
+    const std::vector<int>& marks = m_files[file].lines;
+    auto a = marks.begin();
+    auto b = lines.begin();
+    while (a != marks.end() && b != lines.end()) {
+        if (*a == *b)
+            return true;
+        if (*a < *b)
+            ++a;
+        else
+            ++b;
+    }
+    return false;
 }

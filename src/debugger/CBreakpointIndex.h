@@ -1,6 +1,7 @@
 // The worker's own copy of every breakpoint of the project, so a line event decides "no
 // breakpoint here" without leaving its thread. A fixed filter over the line number answers
-// most events with one bit test; only lines it marks are looked up by file.
+// most events with one bit test; only lines it marks are looked up by file, and a file is
+// found by the chunk's own source string, so the path work runs once per distinct string.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +30,16 @@ public:
         return (m_filter[bit >> 6] >> (bit & 63)) & 1u;
     }
 
+    // The lookups below remember each file name they were given by its address (Lua interns
+    // source strings), so they are not thread-safe: the worker's copy is the worker's alone.
+
     // True when `file` (the chunk source name after '@') has a breakpoint on `line`.
-    bool Has(const char* file, int line) const;
-    // The same in two halves, so a caller can keep the file's number: -1 for a file without
-    // breakpoints.
-    int FindFile(const char* file) const;
+    bool Has(const char* file, int line);
+    // The file's number, -1 for a file without breakpoints.
+    int FindFile(const char* file);
     bool HasLine(int file, int line) const;
+    // True when file `file` has a breakpoint on one of `lines` (ascending).
+    bool HasAnyLine(int file, const std::vector<int>& lines) const;
 
 private:
     static constexpr unsigned kFilterBits = 1u << 16;
@@ -45,10 +50,20 @@ private:
         std::string normalized;
         std::vector<int> lines;   // ascending, no repeats
     };
+    // A name met before: its address, its bytes (an address Lua reuses for another string
+    // must not match) and what the path comparison found.
+    struct KnownName {
+        const char* address = nullptr;
+        std::string text;
+        int file = -1;
+    };
 
-    const File* Find(const char* file) const;
+    int Find(const char* file) const;
+    int Remember(const char* file);
 
     bool m_bFilled = false;
     std::vector<File> m_files;
     uint64_t m_filter[kFilterBits / 64] = {};
+    std::vector<KnownName> m_known;   // open addressing by address; size a power of two
+    size_t m_nKnown = 0;
 };

@@ -386,11 +386,13 @@ void CDebugger::WorkerMain()
     if (setjmp(exitJump) == 0) {
         m_nDepth = 0;
         m_pSlotThread = m_engine.m_L;
+        m_nHookState = kHookFull;
         ForgetSlots();
+        m_functions.StartRun(m_engine.m_L);
         if (m_bIndexPending.load(std::memory_order_acquire))
             TakePublishedIndex();
-        if (m_engine.m_L != nullptr && WantsQuietHook())
-            SetQuietHook(m_engine.m_L, true);
+        if (m_engine.m_L != nullptr)
+            SetHook(m_engine.m_L, WantedHook(m_engine.m_L));
         Notify(WM_DEBUG_RUNNING);
         m_engine.Run();
         ExitRun();
@@ -419,37 +421,77 @@ void CLuaDebugEngine::DebugHook(lua_State* L, lua_Debug* ar)
     } else if (ar->event == LUA_HOOKCOUNT) {
         debugger->OnCountEvent(L);
     } else {
-        debugger->OnCallEvent(ar->event == LUA_HOOKCALL, ar->i_ci);
+        debugger->OnCallEvent(L, ar);
     }
 }
 
-bool CDebugger::WantsQuietHook() const
+// What the main thread's hook should be at a decision point; `L` is the main thread.
+CDebugger::HookState CDebugger::WantedHook(lua_State* L)
 {
-    return m_nMode.load(std::memory_order_relaxed) == DM_RUN && !m_bIndexPending.load(std::memory_order_relaxed) &&
-           m_workerIndex.IsEmpty();
+    if (m_nMode.load(std::memory_order_relaxed) != DM_RUN || m_bIndexPending.load(std::memory_order_relaxed))
+        return kHookFull;
+    if (m_workerIndex.IsEmpty())
+        return kHookQuiet;
+    if (!m_bCanTrack)
+        return kHookFull;
+    return m_functions.Running(L, m_workerIndex) == CFunctionBreakpoints::kNone ? kHookCalls : kHookFull;
 }
 
 // Every lua_sethook leaves the next traced instruction to re-arm the line hook, which
 // swallows its line event; the library's own re-arming, done at once, keeps that event.
 //
-// Only the run's main thread is ever made quiet: a quiet thread sees a new breakpoint, Break
-// or a step only at its own next count event, and a coroutine (which keeps the hook on every
-// event) or the main thread suspended below one may be the next to run a line.
-void CDebugger::SetQuietHook(lua_State* L, bool quiet)
+// Only the run's main thread is ever made quiet or left without lines: any other thread sees
+// a new breakpoint, Break or a step only at its own events, and a coroutine (which keeps the
+// hook on every event) or the main thread suspended below one may be the next to run a line.
+void CDebugger::SetHook(lua_State* L, HookState state)
 {
-    if (quiet && L != m_engine.m_L)
+    const bool main = L == m_engine.m_L;
+    if (!main && state != kHookFull)
         return;
-    if (quiet == (lua_gethookmask(L) == LUA_MASKCOUNT))
+    if (main ? state == m_nHookState : (lua_gethookmask(L) & LUA_MASKLINE) != 0)
         return;
-    if (quiet) {
+    switch (state) {
+    case kHookQuiet:
         lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCOUNT, kQuietCount);
+        break;
+    case kHookCalls:
+        lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, kQuietCount);
+        break;
+    case kHookFull:
+        lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
+        if (luaG_inithooks != nullptr)
+            luaG_inithooks(L);
+        break;
+    }
+    if (!main)
+        return;
+    // Calls went unseen meanwhile, so what the call slots held is stale.
+    if (m_nHookState == kHookQuiet) {
+        ForgetSlots();
+        m_functions.Forget();
+    }
+    m_nHookState = state;
+}
+
+// Run mode with breakpoints: the main thread traces lines only inside functions that reach
+// one. Anything else (Break, a step, Stop, a new index) brings the full hook back first.
+void CDebugger::TrackCall(lua_State* L, lua_Debug* ar, bool isCall)
+{
+    if (__builtin_expect(m_nMode.load(std::memory_order_relaxed) != DM_RUN ||
+                             m_bIndexPending.load(std::memory_order_relaxed),
+                         0)) {
+        if (m_bIndexPending.load(std::memory_order_acquire))
+            TakePublishedIndex();
+        SetHook(L, WantedHook(L));
         return;
     }
-    lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
-    if (luaG_inithooks != nullptr)
-        luaG_inithooks(L);
-    // Calls went unseen meanwhile, so what the call slots held is stale.
-    ForgetSlots();
+    const CFunctionBreakpoints::Reach reach =
+        isCall ? m_functions.AtCall(L, ar, m_workerIndex) : m_functions.AtReturn(L, ar, m_workerIndex);
+    if (reach == CFunctionBreakpoints::kC)
+        return;
+    const HookState state = reach == CFunctionBreakpoints::kNone ? kHookCalls : kHookFull;
+    if (state != m_nHookState)
+        SetHook(L, state);
 }
 
 void CDebugger::OnCountEvent(lua_State* L)
@@ -458,10 +500,13 @@ void CDebugger::OnCountEvent(lua_State* L)
         ExitRun();
         return;
     }
-    if (m_bIndexPending.load(std::memory_order_acquire))
+    const bool pending = m_bIndexPending.load(std::memory_order_acquire);
+    if (pending)
         TakePublishedIndex();
-    if (!WantsQuietHook())
-        SetQuietHook(L, false);
+    if (!pending && m_nMode.load(std::memory_order_relaxed) == DM_RUN)
+        return;   // nothing changed since the hook was chosen
+    if (L == m_engine.m_L)
+        SetHook(L, WantedHook(L));
 }
 
 void CDebugger::TakePublishedIndex()
@@ -469,7 +514,9 @@ void CDebugger::TakePublishedIndex()
     std::lock_guard<std::mutex> lock(m_indexMutex);
     m_workerIndex = std::move(m_pendingIndex);
     m_bIndexPending.store(false, std::memory_order_relaxed);
+    m_bCanTrack = m_workerIndex.IsFilled() && !m_workerIndex.IsEmpty() && luaG_inithooks != nullptr;
     ForgetSlots();   // the file numbers are the old index's
+    m_functions.Forget();
 }
 
 void CDebugger::ForgetSlots()
@@ -549,9 +596,11 @@ void CDebugger::OnLineHook(lua_State* L, lua_Debug* ar)
     }
     if (__builtin_expect(m_bIndexPending.load(std::memory_order_acquire), 0)) {
         TakePublishedIndex();
-        if (WantsQuietHook()) {
-            SetQuietHook(m_engine.m_L, true);
-            return;
+        if (L == m_engine.m_L) {
+            const HookState state = WantedHook(L);
+            SetHook(L, state);
+            if (state != kHookFull)
+                return;
         }
     }
     const int line = ar->currentline;
@@ -585,7 +634,7 @@ void CDebugger::StopAt(lua_State* L, const char* file, int line)
     // A stop in a coroutine may find the main thread quiet below it; a step from here may
     // return into it.
     if (L != m_engine.m_L)
-        SetQuietHook(m_engine.m_L, false);
+        SetHook(m_engine.m_L, kHookFull);
     m_pStopThread = L;
     m_nStopLevels = CountLevels(L);
     m_engine.SetStopThread(L);
@@ -614,8 +663,12 @@ void CDebugger::StopAt(lua_State* L, const char* file, int line)
     m_nDepth = 0;
     if (IsStopping())
         ExitRun();
-    if (WantsQuietHook())
-        SetQuietHook(m_engine.m_L, true);
+    // Steps and Break ran calls unseen by the per-slot decisions.
+    m_functions.Forget();
+    if (L == m_engine.m_L)
+        SetHook(L, WantedHook(L));
+    else if (WantedHook(m_engine.m_L) == kHookQuiet)
+        SetHook(m_engine.m_L, kHookQuiet);
 }
 
 void CDebugger::ExitRun()

@@ -11,6 +11,7 @@
 #include <corvel/plugin.h>
 
 #include "debugger/CBreakpointIndex.h"
+#include "debugger/CFunctionBreakpoints.h"
 #include "debugger/CLuaDebugEngine.h"
 #include "platform/CEvent.h"
 #include "platform/CWorkerThread.h"
@@ -91,18 +92,22 @@ public:
         return m_nMode.load(std::memory_order_relaxed) == DM_RUN &&
                !m_bIndexPending.load(std::memory_order_relaxed) && !m_workerIndex.IsLineMarked(line);
     }
-    // `slot` is the call slot the hook reports (ar->i_ci).
-    void OnCallEvent(bool isCall, int slot)
+    // A call, return or tail return of any thread.
+    void OnCallEvent(lua_State* L, lua_Debug* ar)
     {
         if (__builtin_expect(m_nMode.load(std::memory_order_relaxed) == DM_STOP, 0)) {
             ExitRun();
             return;
         }
+        const bool isCall = ar->event == LUA_HOOKCALL;
         m_nDepth += isCall ? 1 : -1;
         // The slot of a call event is the callee's, also for a tail call, which reuses its
         // caller's slot (Lua 5.0 reports the call after the frame has moved down).
-        if (isCall && static_cast<unsigned>(slot) < kSlots)
+        const unsigned slot = static_cast<unsigned>(ar->i_ci);
+        if (isCall && slot < kSlots)
             m_slots[slot].source = nullptr;
+        if (m_bCanTrack && L == m_engine.m_L && ar->event != LUA_HOOKTAILRET)
+            TrackCall(L, ar, isCall);
     }
     void OnLineHook(lua_State* L, lua_Debug* ar);
     void OnCountEvent(lua_State* L);
@@ -136,8 +141,13 @@ private:
     bool WaitForWorker(bool mayDefer);
     void ReleaseWorker();
     void TakePublishedIndex();
-    bool WantsQuietHook() const;
-    void SetQuietHook(lua_State* L, bool quiet);
+    // How the run's main thread is hooked. Full: calls, returns and lines. Calls: calls,
+    // returns and an instruction count, in Run mode while the running function reaches no
+    // breakpoint. Quiet: the count only, in Run mode while no breakpoint exists.
+    enum HookState { kHookFull, kHookCalls, kHookQuiet };
+    HookState WantedHook(lua_State* L);
+    void SetHook(lua_State* L, HookState state);
+    void TrackCall(lua_State* L, lua_Debug* ar, bool isCall);
     bool ModeWantsStop(lua_State* L, lua_Debug* ar, int mode);
     bool StepDepthReached(lua_State* L, lua_Debug* ar, bool over);
     bool IsTargetFile(const char* file) const;
@@ -199,8 +209,15 @@ private:
 
     // While the program runs with no breakpoint anywhere, no line can stop it: the hook then
     // only counts instructions, so that Break, Stop and a new breakpoint are still seen within
-    // a few microseconds, and the program runs at nearly its own speed.
+    // a few microseconds, and the program runs at nearly its own speed. The same holds inside
+    // functions that reach no breakpoint, where calls and returns are watched as well.
     static constexpr int kQuietCount = 1000;
+    // Worker only: the main thread's hook, and which running functions reach a breakpoint.
+    HookState m_nHookState = kHookFull;
+    CFunctionBreakpoints m_functions;
+    // Worker only: m_workerIndex has breakpoints and lines can be turned on mid-function
+    // without losing an event, so functions are told apart.
+    bool m_bCanTrack = false;
 };
 
 extern CDebugger* theDebugger;

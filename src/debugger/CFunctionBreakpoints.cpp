@@ -1,0 +1,133 @@
+// Deciding per function whether its lines need tracing in Run mode.
+#include "debugger/CFunctionBreakpoints.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "debugger/CallFrameProbe.h"
+
+namespace {
+
+// Counts the collector's cycles: a closure's address can be reused only after one.
+std::atomic<uint32_t> s_nEpoch{1};
+
+size_t HashClosure(const void* closure)
+{
+    auto bits = reinterpret_cast<uintptr_t>(closure);
+    bits ^= bits >> 15;
+    bits *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(bits >> 24);
+}
+
+} // namespace
+
+CFunctionBreakpoints::CFunctionBreakpoints() : m_slots(kSlots), m_closures(kClosures) {}
+
+// A userdata nobody holds is finalised by the next collection, which plants the next one.
+// Once the run's hook is gone (the state is closing) none is planted.
+int CFunctionBreakpoints::OnCollected(lua_State* L)
+{
+    s_nEpoch.fetch_add(1, std::memory_order_relaxed);
+    if (lua_gethook(L) != nullptr && lua_getmetatable(L, 1) != 0)
+        PlantSentinel(L, lua_gettop(L));
+    return 0;
+}
+
+void CFunctionBreakpoints::PlantSentinel(lua_State* L, int metatable)
+{
+    lua_newuserdata(L, 1);
+    lua_pushvalue(L, metatable);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+}
+
+void CFunctionBreakpoints::StartRun(lua_State* L)
+{
+    ++m_nGeneration;
+    m_functions.Clear();
+    if (L == nullptr)
+        return;
+    if (lua_isfunction(L, -1))
+        m_functions.AddFunction(L);
+    lua_newtable(L);
+    lua_pushstring(L, "__gc");
+    lua_pushcfunction(L, OnCollected);
+    lua_rawset(L, -3);
+    PlantSentinel(L, lua_gettop(L));
+    lua_pop(L, 1);
+}
+
+CFunctionBreakpoints::Reach CFunctionBreakpoints::Decide(lua_Debug& ar, CBreakpointIndex& index) const
+{
+    if (ar.what != nullptr && ar.what[0] == 'C')
+        return kC;
+    if (ar.what != nullptr && ar.what[0] == 't')   // a lost tail call: nothing is known of it
+        return kReaches;
+    if (ar.source == nullptr || ar.source[0] != '@')
+        return kNone;   // string chunks never stop
+    const int file = index.FindFile(ar.source + 1);
+    if (file < 0)
+        return kNone;
+    const CChunkFunctions::Functions* functions = m_functions.Find(ar.source);
+    if (functions == nullptr)
+        return kReaches;
+    bool known = false;
+    for (const CChunkFunctions::Function& function : *functions) {
+        if (function.lineDefined != ar.linedefined)
+            continue;
+        known = true;
+        if (index.HasAnyLine(file, function.lines))
+            return kReaches;
+    }
+    return known ? kNone : kReaches;
+}
+
+CFunctionBreakpoints::Reach CFunctionBreakpoints::AtCall(lua_State* L, lua_Debug* ar, CBreakpointIndex& index)
+{
+    const unsigned slot = static_cast<unsigned>(ar->i_ci);
+    const void* closure = CallFrameProbe::Callee(L, ar);
+    const uint32_t epoch = s_nEpoch.load(std::memory_order_relaxed);
+    ClosureReach* entry = closure != nullptr ? &m_closures[HashClosure(closure) & (kClosures - 1)] : nullptr;
+    Reach reach;
+    if (entry != nullptr && entry->closure == closure && entry->generation == m_nGeneration && entry->epoch == epoch) {
+        reach = entry->reach;
+    } else {
+        lua_getinfo(L, "S", ar);
+        reach = Decide(*ar, index);
+        if (entry != nullptr)
+            *entry = {closure, m_nGeneration, epoch, reach};
+    }
+    if (slot < kSlots)
+        m_slots[slot] = {m_nGeneration, reach};
+    return reach;
+}
+
+CFunctionBreakpoints::Reach CFunctionBreakpoints::AtReturn(lua_State* L, lua_Debug* ar, CBreakpointIndex& index)
+{
+    const unsigned slot = static_cast<unsigned>(ar->i_ci);
+    if (slot == 0)
+        return kC;   // back in the host
+    if (slot - 1 < kSlots && m_slots[slot - 1].generation == m_nGeneration)
+        return m_slots[slot - 1].reach;
+    return AtLevel(L, 1, index);
+}
+
+CFunctionBreakpoints::Reach CFunctionBreakpoints::Running(lua_State* L, CBreakpointIndex& index)
+{
+    return AtLevel(L, 0, index);
+}
+
+CFunctionBreakpoints::Reach CFunctionBreakpoints::AtLevel(lua_State* L, int level, CBreakpointIndex& index)
+{
+    lua_Debug ar;
+    if (!lua_getstack(L, level, &ar))
+        return kC;
+    lua_getinfo(L, "S", &ar);
+    const Reach reach = Decide(ar, index);
+    const unsigned slot = static_cast<unsigned>(ar.i_ci);
+    if (ar.what == nullptr || ar.what[0] != 't') {
+        if (slot < kSlots)
+            m_slots[slot] = {m_nGeneration, reach};
+    }
+    return reach;
+}
