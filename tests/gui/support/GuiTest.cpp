@@ -7,9 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
@@ -44,19 +43,19 @@ bool WaitUntil(const std::function<bool()>& done, int milliseconds)
     return true;
 }
 
+// The X server's root window as the toolkit sees it, dialogs and menus included (a wx screen
+// DC leaves other top-level windows out).
 std::string SaveScreenshot(const std::string& name)
 {
     PumpEvents(50);
     std::filesystem::create_directories(CORVEL_SCREENSHOT_DIR);
     const std::string path = std::string(CORVEL_SCREENSHOT_DIR) + "/" + name + ".png";
-    wxScreenDC screen;
-    const wxSize size = screen.GetSize();
-    wxBitmap bitmap(size.x, size.y);
-    {
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+    if (pixels != nullptr) {
+        gdk_pixbuf_save(pixels, path.c_str(), "png", nullptr, nullptr);
+        g_object_unref(pixels);
     }
-    bitmap.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG);
     return path;
 }
 
