@@ -2,6 +2,8 @@
 // (the same rules corvel-cli applies, CheckNewProjectAnswers).
 #include "editor/CNewProjectDlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/listctrl.h>
@@ -26,6 +28,7 @@ CNewProjectDlg::CNewProjectDlg(wxWindow* parent)
         !wxXmlResource::Get()->LoadDialog(this, parent, "dialog_134"))
         return;
     SetClientSize(ConvertDialogToPixels(wxSize(283, 130)));
+    WidenLabelsToFit(this);
     m_list = dynamic_cast<wxListCtrl*>(FindWindow(IDC_TYPES));
     InitTypeList();
     LoadControls();
@@ -49,7 +52,11 @@ void CNewProjectDlg::InitTypeList()
 {
     if (m_list == nullptr)
         return;
-    m_list->InsertColumn(0, "Type", wxLIST_FORMAT_LEFT, 70);
+    // 70 pixels, or as wide as the longest type name in this font.
+    int width = 70;
+    for (const auto& type : kProjectTypes)
+        width = std::max(width, m_list->GetTextExtent(type.text).x + 12);
+    m_list->InsertColumn(0, "Type", wxLIST_FORMAT_LEFT, width);
     for (const auto& type : kProjectTypes) {
         const long row = m_list->InsertItem(m_list->GetItemCount(), type.text);
         m_list->SetItemData(row, type.type);

@@ -15,6 +15,7 @@ CProjectSettingsDlg::CProjectSettingsDlg(wxWindow* parent)
         !wxXmlResource::Get()->LoadDialog(this, parent, "dialog_133"))
         return;
     SetClientSize(ConvertDialogToPixels(wxSize(231, 129)));
+    WidenLabelsToFit(this);
     m_bLoaded = true;
     Bind(wxEVT_BUTTON, &CProjectSettingsDlg::OnOK, this, wxID_OK);
 }

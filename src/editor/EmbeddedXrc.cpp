@@ -3,8 +3,10 @@
 
 #include <cstring>
 
+#include <wx/checkbox.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
+#include <wx/stattext.h>
 #include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
@@ -53,4 +55,16 @@ wxBitmap LoadEmbeddedBitmap(const char* fileName)
     wxMemoryInputStream stream(file->data, file->size);
     wxImage image(stream, wxBITMAP_TYPE_PNG);
     return image.IsOk() ? wxBitmap(image) : wxBitmap();
+}
+
+void WidenLabelsToFit(wxWindow* dialog)
+{
+    for (wxWindow* child : dialog->GetChildren()) {
+        if (dynamic_cast<wxStaticText*>(child) == nullptr && dynamic_cast<wxCheckBox*>(child) == nullptr)
+            continue;
+        const wxSize best = child->GetBestSize();
+        const wxSize size = child->GetSize();
+        if (best.x > size.x)
+            child->SetSize(best.x, size.y);
+    }
 }

@@ -41,7 +41,15 @@ void ExpectLayout(wxDialog& dialog, const std::vector<ControlPlace>& places, wxS
             EXPECT_EQ(child->GetLabel(), place.text);
         }
         EXPECT_EQ(child->GetPosition(), dialog.ConvertDialogToPixels(wxPoint(place.x, place.y)));
-        EXPECT_EQ(child->GetSize(), dialog.ConvertDialogToPixels(wxSize(place.w, place.h)));
+        // Labels may be wider than drawn, so that their text is not cut in this font.
+        const wxSize size = dialog.ConvertDialogToPixels(wxSize(place.w, place.h));
+        if (place.id == wxID_ANY || place.id == CProjectSettingsDlg::IDC_LISTING) {
+            EXPECT_GE(child->GetSize().x, size.x);
+            EXPECT_GE(child->GetSize().x, child->GetBestSize().x);
+            EXPECT_EQ(child->GetSize().y, size.y);
+        } else {
+            EXPECT_EQ(child->GetSize(), size);
+        }
     }
 }
 
@@ -70,9 +78,12 @@ TEST(NewProjectDialog, HasItsControlsInTabOrderAndTheTwoTypesUnselected)
     EXPECT_EQ(ColumnTexts(*dialog.m_list, 0), (std::vector<std::string>{"Empty Project", "Hello World Project"}));
     EXPECT_EQ(dialog.m_list->GetItemData(0), PROJECT_TYPE_EMPTY);
     EXPECT_EQ(dialog.m_list->GetItemData(1), PROJECT_TYPE_HELLO_WORLD);
-    EXPECT_EQ(dialog.m_list->GetColumnWidth(0), 70);
+    EXPECT_GE(dialog.m_list->GetColumnWidth(0), 70);
+    EXPECT_GT(dialog.m_list->GetColumnWidth(0), dialog.m_list->GetTextExtent("Hello World Project").x);
     EXPECT_EQ(dialog.m_list->GetSelectedItemCount(), 0);
     EXPECT_EQ(dialog.GetDefaultItem(), dialog.FindWindow(wxID_OK));
+    dialog.Show();
+    SaveScreenshot("panes_new_project_dialog");
 }
 
 TEST(NewProjectDialog, OkChecksInOrderAndKeepsTheDialogOpenOnEachFailure)
@@ -150,6 +161,8 @@ TEST(ProjectSettingsDialog, HasItsControlsInTabOrder)
                   {CProjectSettingsDlg::IDC_INTERMEDIATE, "", 7, 16, 147, 12},
                   {wxID_CANCEL, "Cancel", 119, 108, 50, 14}},
                  wxSize(231, 129));
+    dialog.Show();
+    SaveScreenshot("panes_settings_dialog");
 }
 
 TEST(ProjectSettingsDialog, ShowsTheSettingsAndGivesThemBackOnOkOnly)
