@@ -13,6 +13,7 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
@@ -50,6 +51,10 @@ CMainFrame::CMainFrame() : m_carrier(*this), m_project(*this) {}
 
 CMainFrame::~CMainFrame()
 {
+    // A run still going would notify a frame whose panes are being destroyed.
+    m_indicatorTimer.Stop();
+    if (m_debugger.IsRunActive())
+        m_debugger.StopDebuggingAndWait();
     *m_pAlive = false;
     m_wndMDIClient.DetachPopups(GetMenuBar());
 }
@@ -77,6 +82,13 @@ bool CMainFrame::Create(wxDocManager* manager)
                     ServeCarrier();
             });
     });
+
+    // The lock-key indicators ask the X server, so they follow a timer rather than every idle
+    // turn (a program printing fast makes thousands of those).
+    m_indicatorTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateIndicators(); });
+    m_indicatorTimer.Start(250);
+    // Enable rules are asked at most every 50 ms while events keep coming.
+    wxUpdateUIEvent::SetUpdateInterval(50);
 
     // After the base class's own close handler, so that ours runs first.
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
@@ -300,7 +312,6 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
     UpdateMenuBarForDocuments();
     RefreshRecentFiles();
     OnUpdateFrameTitle(true);
-    UpdateIndicators();
     event.Skip();
 }
 
@@ -614,7 +625,8 @@ void CMainFrame::OnPaneClose(wxAuiManagerEvent& event)
 // framework close the documents and the window.
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
-    if (m_nMode == UIMODE_RUN || m_nMode == UIMODE_BREAK) {
+    // A run can be active in mode 1 too, after a project was opened during it.
+    if (m_nMode == UIMODE_RUN || m_nMode == UIMODE_BREAK || m_debugger.IsRunActive()) {
         if (ShowMessageBox(AppTexts::kStopDebugger, wxOK | wxCANCEL | wxICON_QUESTION, this) != wxOK &&
             event.CanVeto()) {
             event.Veto();

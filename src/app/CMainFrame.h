@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/timer.h>
+
 #include "app/CCJMDIFrameWnd.h"
 #include "app/CMDIClientWnd.h"
 #include "debugger/CDebugger.h"
@@ -144,6 +146,7 @@ private:
     bool m_bHaveMenuBar = false;
     std::vector<wxString> m_arrRecentShown;
     wxString m_strTitle;
+    wxTimer m_indicatorTimer;
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 
     wxDECLARE_EVENT_TABLE();
