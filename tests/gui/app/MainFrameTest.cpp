@@ -189,3 +189,17 @@ TEST_F(MainFrameTest, RecentFilesKeepFourEntriesInTheFileMenu)
     EXPECT_NE(file->FindItem(wxID_FILE4), nullptr);
     EXPECT_EQ(file->FindItem(wxID_FILE5), nullptr);
 }
+
+TEST_F(MainFrameTest, ClosingWithARunStillActiveInModeOneStopsItFirst)
+{
+    const std::string project = MakeProject("late");
+    ASSERT_EQ(RunCli({"break", project, m_dir.File("HelloWorld.lua"), "3"}), 0);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(OpenProject(project));
+    m_pFrame->RunCommand(ID_BUILD_GO);
+    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->m_nMode == 3; }));
+    ASSERT_TRUE(OpenProject(project));   // mode 1 while the worker waits at its stop
+    CMessageBoxAnswers answers(wxOK);
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(answers.Texts().front(), "This command will stop debugger");
+}
