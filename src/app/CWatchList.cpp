@@ -20,7 +20,8 @@ CWatchList::CWatchList(wxWindow* parent, wxWindowID id, long extraStyle)
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &CWatchList::OnItemActivated, this);
 }
 
-// A double-click (or Enter) on a row: edit its label when the pointer is over the label column.
+// A double-click on a row's label edits it; on another column it is left to the control. Enter
+// (the pointer elsewhere) edits the current row's label, so watches can be typed without a mouse.
 void CWatchList::OnItemActivated(wxListEvent& event)
 {
     SetFocus();
@@ -30,8 +31,9 @@ void CWatchList::OnItemActivated(wxListEvent& event)
     // The generic control's hit test gives no column: column 0 spans the first column's width.
     int x = 0;
     CalcUnscrolledPosition(point.x, point.y, &x, nullptr);
-    if (row >= 0 && row == event.GetIndex() && x >= 0 && x < GetColumnWidth(0))
-        EditLabel(row);
+    const bool onRow = row >= 0 && row == event.GetIndex();
+    if (!onRow || (x >= 0 && x < GetColumnWidth(0)))
+        EditLabel(event.GetIndex());
     else
         event.Skip();
 }

@@ -202,6 +202,34 @@ TEST_F(DebuggerPanes, TypedWatchesAreAddedEditedAndDeletedInPlace)
     EditWatch(2, "");                // nothing typed into the new-watch row
     ExpectWatchesAligned();
     EXPECT_EQ(Watches().GetExpressions(), (std::vector<std::string>{"a * b", "flag, s"}));
+
+    // A double-click on the value column edits nothing.
+    wxRect value;
+    ASSERT_TRUE(Watches().GetSubItemRect(0, 1, value));
+    wxUIActionSimulator input;
+    PumpEvents(600);
+    input.MouseMove(Watches().ClientToScreen(value.GetPosition() + wxPoint(10, value.height / 2)));
+    PumpEvents(50);
+    input.MouseDblClick();
+    PumpEvents(200);
+    EXPECT_EQ(Watches().GetEditControl(), nullptr);
+}
+
+TEST_F(DebuggerPanes, AWatchCanBeTypedWithTheKeyboardOnly)
+{
+    Watches().SetFocus();
+    Watches().SetItemState(0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+    PumpEvents(50);
+    wxUIActionSimulator input;
+    input.MouseMove(Frame()->GetScreenPosition());   // the pointer away from the list
+    input.Char(WXK_RETURN);
+    PumpEvents(200);
+    ASSERT_NE(Watches().GetEditControl(), nullptr);
+    input.Text("a");
+    input.Char(WXK_RETURN);
+    PumpEvents(200);
+    EXPECT_EQ(ColumnTexts(Watches(), 0), (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(ColumnTexts(Watches(), 1), (std::vector<std::string>{"number : 6.000000", ""}));
 }
 
 TEST_F(DebuggerPanes, WatchesAreEvaluatedAtEachStopAndOnlyWhilePaused)
@@ -220,6 +248,8 @@ TEST_F(DebuggerPanes, WatchesAreEvaluatedAtEachStopAndOnlyWhilePaused)
     EXPECT_EQ(Watches().GetItemText(0, 1), "number : 7.000000");   // the last computed text stays
 
     ASSERT_TRUE(m_ide.CommandToBreak(ID_DEBUG_BREAK));
+    Watches().OnEndEdit(3, "\"caf\\233\"");   // a string that is not UTF-8 shows as Latin-1
+    EXPECT_EQ(Watches().GetItemText(3, 1), wxString::FromUTF8("string : caf\xc3\xa9"));
     const std::vector<std::string> values = ColumnTexts(Watches(), 1);
     EXPECT_EQ(values[0], "nil : ");
     EXPECT_EQ(values[1].rfind("number : ", 0), 0u) << values[1];
