@@ -142,7 +142,7 @@ double Milliseconds(Clock::duration d)
 
 // The user-interface side of one stop, repeated while paused, each part followed by painting
 // what it changed: the call stack refilled, the watches refreshed, the locals listed, and the
-// source line shown (the frame's part of selecting a row).
+// source line shown (the frame's part of selecting a row), after the frame's mode switches.
 void Breakdown(CMainFrame* frame)
 {
     CCallStackBar& stack = *frame->m_wndCallStack;
@@ -162,7 +162,7 @@ void Breakdown(CMainFrame* frame)
     for (long row = 0; row < localsList.GetItemCount(); ++row)
         locals.push_back({localsList.GetItemText(row, 0).utf8_string(), localsList.GetItemText(row, 1).utf8_string(),
                           localsList.GetItemText(row, 2).utf8_string()});
-    constexpr int kParts = 8;
+    constexpr int kParts = 10;
     double times[kParts] = {};
     constexpr int kRounds = 20;
     for (int round = 0; round < kRounds; ++round) {
@@ -174,6 +174,12 @@ void Breakdown(CMainFrame* frame)
             times[part++] += Milliseconds(now - mark);
             mark = now;
         };
+        // The frame's two mode switches of a step: running, then paused again.
+        frame->SetMode(UIMODE_RUN);
+        frame->SetMode(UIMODE_BREAK);
+        lap();
+        frame->Update();
+        lap();
         stack.Clear();
         for (size_t row = 0; row < texts.size(); ++row)
             stack.AddRow(texts[row].c_str(), files[row].c_str(), lines[row]);
@@ -200,7 +206,7 @@ void Breakdown(CMainFrame* frame)
         frame->Update();
         lap();
     }
-    const char* names[kParts] = {"call stack filled", "painted", "watches", "painted", "locals", "painted",
+    const char* names[kParts] = {"modes switched", "painted", "call stack filled", "painted", "watches", "painted", "locals", "painted",
                                  "source line shown", "painted"};
     std::printf("  one stop on the user-interface thread, in ms:");
     for (int i = 0; i < kParts; ++i)
