@@ -15,13 +15,13 @@ struct CCliCommandReader::Shared {
     std::string line;
 };
 
-// Reads one line from fd 0; false at the end of input with nothing read.
-static bool ReadLine(std::string& line)
+// Reads one line from `fd`; false at the end of input with nothing read.
+static bool ReadLine(int fd, std::string& line)
 {
     line.clear();
     for (;;) {
         char c;
-        ssize_t n = read(0, &c, 1);
+        ssize_t n = read(fd, &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -32,12 +32,16 @@ static bool ReadLine(std::string& line)
     }
 }
 
-static void ReadLines(std::shared_ptr<CCliCommandReader::Shared> shared);
+static void ReadLines(std::shared_ptr<CCliCommandReader::Shared> shared, int fd);
 
-CCliCommandReader::CCliCommandReader() : m_pShared(std::make_shared<Shared>())
+CCliCommandReader::CCliCommandReader(int fd) : m_pShared(std::make_shared<Shared>())
 {
+    if (fd < 0) {
+        m_pShared->ended = true;
+        return;
+    }
     try {
-        std::thread(ReadLines, m_pShared).detach();
+        std::thread(ReadLines, m_pShared, fd).detach();
     } catch (const std::system_error&) {
         m_pShared->ended = true;
     }
@@ -45,10 +49,10 @@ CCliCommandReader::CCliCommandReader() : m_pShared(std::make_shared<Shared>())
 
 CCliCommandReader::~CCliCommandReader() = default;
 
-static void ReadLines(std::shared_ptr<CCliCommandReader::Shared> shared)
+static void ReadLines(std::shared_ptr<CCliCommandReader::Shared> shared, int fd)
 {
     std::string line;
-    while (ReadLine(line)) {
+    while (ReadLine(fd, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::unique_lock<std::mutex> lock(shared->mutex);

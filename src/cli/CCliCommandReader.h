@@ -1,6 +1,6 @@
-// The command lines of corvel-cli debug, read from stdin on a thread of their own so the main
-// thread can serve the debugger's messages meanwhile. One line is read ahead at most, byte by
-// byte, so what follows stays on stdin for the debugged program's own reads.
+// The command lines of corvel-cli debug, read from a descriptor of their own (standard input's,
+// duplicated before the program's input is put in its place) on a thread of their own, so the
+// main thread can serve the debugger's messages meanwhile. One line is read ahead at most.
 #pragma once
 
 #include <memory>
@@ -8,7 +8,8 @@
 
 class CCliCommandReader {
 public:
-    CCliCommandReader();
+    // `fd` < 0 reads as an input that has ended.
+    explicit CCliCommandReader(int fd);
     // The reading thread is let go: it may be blocked on a terminal that never answers.
     ~CCliCommandReader();
     CCliCommandReader(const CCliCommandReader&) = delete;

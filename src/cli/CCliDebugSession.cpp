@@ -2,25 +2,28 @@
 // debugger's messages while it waits for the run or for the next command line.
 #include "cli/CCliDebugSession.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "cli/CCliCommandReader.h"
 #include "cli/CliProject.h"
 #include "debugger/DebugMessages.h"
+#include "platform/CFileLock.h"
 #include "project/CProjectFile.h"
 
 namespace {
 
-// While the program runs, the next command (and the end of input) waits for it to pause or
-// end, so a script acts at the stops it expects; only pause is taken at once. A run that goes
-// on for this long with a command waiting is not going to stop by itself: the command is taken.
-constexpr std::chrono::seconds kRunningGrace{3};
-
-bool IsImmediate(const std::string& command)
+// Commands that act on a paused program wait for the next stop (or the end of the run), however
+// long the program runs until then; so does restart, which would otherwise cut short the run
+// that the commands before it started. Every other command (pause, break, clear, watch,
+// unwatch, stop, quit) makes sense while the program runs and is taken at once.
+bool NeedsPause(const std::string& command)
 {
-    return command == "pause";
+    static const char* const kPaused[] = {"go", "step", "next", "out", "cursor", "frame", "print", "restart"};
+    for (const char* name : kPaused)
+        if (command == name)
+            return true;
+    return false;
 }
 
 bool ParseInt(const std::string& text, int& value)
@@ -81,9 +84,10 @@ CCliDebugSession::CCliDebugSession(bool debugging) : m_bDebugging(debugging), m_
     m_debugger.SetIgnoreBreakpoints(!debugging);
 }
 
+// The IDE enables Go only for a project with files; run and debug refuse as build does.
 bool CCliDebugSession::Open(const std::string& projectPath)
 {
-    return OpenCliProject(m_project, m_ui, projectPath);
+    return OpenCliProject(m_project, m_ui, projectPath) && CliProjectHasFiles(m_project);
 }
 
 bool CCliDebugSession::Build()
@@ -142,46 +146,32 @@ int CCliDebugSession::Run()
 }
 
 // The run starts at once, as Go starts it; `go` resumes it, and `restart` starts the next
-// run, also once one has ended.
-int CCliDebugSession::Debug()
+// run, also once one has ended. At the end of the commands a running program is waited for, so
+// a script acts alike on a slow program and a fast one; one paused at a stop is stopped.
+int CCliDebugSession::Debug(int commandFd)
 {
     if (!Go())
         return 1;
-    CCliCommandReader reader;
-    std::chrono::steady_clock::time_point waitingSince{};
-    bool waiting = false;
+    CCliCommandReader reader(commandFd);
     for (;;) {
         Serve();
         ReportEnd();
         const bool running = m_debugger.IsRunActive() && !IsPaused();
         std::string line;
-        const bool haveLine = reader.Peek(line);
-        const bool atEnd = !haveLine && reader.AtEnd();
-        std::string command, rest;
-        SplitCommand(line, command, rest);
-        bool take = (haveLine || atEnd) && (!running || (haveLine && IsImmediate(command)));
-        if (!take && running && (haveLine || atEnd)) {
-            const auto now = std::chrono::steady_clock::now();
-            if (!waiting) {
-                waiting = true;
-                waitingSince = now;
+        if (reader.Peek(line)) {
+            std::string command, rest;
+            SplitCommand(line, command, rest);
+            if (!running || !NeedsPause(command)) {
+                reader.Pop();
+                if (!Execute(line))
+                    break;
+                continue;
             }
-            take = now - waitingSince >= kRunningGrace;
+        } else if (reader.AtEnd() && !running) {
+            break;
         }
-        if (take) {
-            waiting = false;
-            if (atEnd)
-                break;
-            reader.Pop();
-            if (!Execute(line))
-                break;
-            continue;
-        }
-        if (!running)
-            waiting = false;
         m_carrier.WaitMessage(5);
     }
-    // quit and the end of input both stop the run.
     if (m_debugger.IsRunActive())
         m_debugger.StopDebuggingAndWait();
     ReportEnd();
@@ -190,10 +180,7 @@ int CCliDebugSession::Debug()
 
 CProjectFile* CCliDebugSession::FindEntry(const std::string& file)
 {
-    CProjectFile* entry = m_project.FindFile(file);
-    if (entry == nullptr)
-        Complain(file + " is not a file of the project");
-    return entry;
+    return FindCliEntry(m_project, file);
 }
 
 void CCliDebugSession::ToggleBreakpoint(const std::string& file, const std::string& lineText, bool set)
@@ -206,11 +193,25 @@ void CCliDebugSession::ToggleBreakpoint(const std::string& file, const std::stri
     CProjectFile* entry = FindEntry(file);
     if (entry == nullptr)
         return;
+    // While a run is active the line snaps to one with code, as a toggle in the editor does;
+    // a breakpoint that is there already is cleared where it is.
+    if (m_debugger.IsRunActive() && !(!set && entry->HasBreakpoint(line))) {
+        const int target = entry->NearestValidLine(line);
+        if (target == 0) {
+            Complain("no line with code in " + entry->GetPath());
+            return;
+        }
+        line = target;
+    }
     if (set)
         entry->AddBreakpoint(line);
     else
         entry->RemoveBreakpoint(line);
     m_project.SetModified();
+    // Under the lock, as the break command saves: this save waits for a concurrent command's
+    // read-modify-save to end.
+    CFileLock lock;
+    lock.Lock(m_project.GetProjectPath());
     m_project.SaveProject();
 }
 

@@ -22,8 +22,8 @@ public:
     bool Build();
     // corvel-cli run: 0 when the program ended without a run-time error.
     int Run();
-    // corvel-cli debug: commands from stdin until quit or the end of input.
-    int Debug();
+    // corvel-cli debug: commands read from `commandFd` until quit or their end.
+    int Debug(int commandFd);
 
 private:
     bool Go();

@@ -10,44 +10,27 @@
 #include "project/CProjectFile.h"
 #include "project/MessageLocation.h"
 
-static int Usage(const char* usage)
-{
-    std::fprintf(stderr, "usage: corvel-cli %s\n", usage);
-    return 1;
-}
-
-// The IDE enables the build commands only for a project with files.
-static bool HasFiles(const CProject& project)
-{
-    if (!project.GetFiles().empty())
-        return true;
-    std::fprintf(stderr, "corvel-cli: the project has no files\n");
-    return false;
-}
-
 static int CompileCommand(const CliArgs& args)
 {
     if (args.size() != 2)
-        return Usage("compile PROJECT FILE");
+        return CliUsageError("compile");
     CCliProjectUI ui;
     CProject project(ui);
     if (!OpenCliProject(project, ui, args[0]))
         return 1;
-    CProjectFile* entry = project.FindFile(args[1]);
-    if (!entry) {
-        std::fprintf(stderr, "corvel-cli: %s is not a file of the project\n", args[1].c_str());
+    CProjectFile* entry = FindCliEntry(project, args[1]);
+    if (!entry)
         return 1;
-    }
     return project.CompileFile(*entry) ? 0 : 1;
 }
 
 static int BuildCommand(const CliArgs& args)
 {
     if (args.size() != 1)
-        return Usage("build PROJECT");
+        return CliUsageError("build");
     CCliProjectUI ui;
     CProject project(ui);
-    if (!OpenCliProject(project, ui, args[0]) || !HasFiles(project))
+    if (!OpenCliProject(project, ui, args[0]) || !CliProjectHasFiles(project))
         return 1;
     return project.BuildProject() ? 0 : 1;
 }
@@ -55,10 +38,10 @@ static int BuildCommand(const CliArgs& args)
 static int RebuildCommand(const CliArgs& args)
 {
     if (args.size() != 1)
-        return Usage("rebuild PROJECT");
+        return CliUsageError("rebuild");
     CCliProjectUI ui;
     CProject project(ui);
-    if (!OpenCliProject(project, ui, args[0]) || !HasFiles(project))
+    if (!OpenCliProject(project, ui, args[0]) || !CliProjectHasFiles(project))
         return 1;
     project.Clean();
     return project.BuildProject() ? 0 : 1;
@@ -67,10 +50,10 @@ static int RebuildCommand(const CliArgs& args)
 static int CleanCommand(const CliArgs& args)
 {
     if (args.size() != 1)
-        return Usage("clean PROJECT");
+        return CliUsageError("clean");
     CCliProjectUI ui;
     CProject project(ui);
-    if (!OpenCliProject(project, ui, args[0]) || !HasFiles(project))
+    if (!OpenCliProject(project, ui, args[0]) || !CliProjectHasFiles(project))
         return 1;
     project.Clean();
     return 0;
@@ -79,7 +62,7 @@ static int CleanCommand(const CliArgs& args)
 static int LocateCommand(const CliArgs& args)
 {
     if (args.size() != 1)
-        return Usage("locate LINE");
+        return CliUsageError("locate");
     std::string file;
     int line = 0;
     if (!ParseMessageLocation(args[0], file, line))

@@ -1,27 +1,87 @@
 // corvel-cli run and debug: a project's debug chunk run in the debug engine, with the frame's
 // part played by the terminal.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
 #include "cli/CCliDebugSession.h"
 #include "cli/CliCommand.h"
+#include "cli/CliProject.h"
 
-static int RunCommand(const CliArgs& args)
+namespace {
+
+struct RunArgs {
+    std::string project;
+    std::string input;   // the program's standard input; "" keeps the default
+};
+
+bool ParseRunArgs(const CliArgs& args, RunArgs& parsed)
 {
-    if (args.size() != 1)
-        return 1;
+    bool haveProject = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--input") {
+            if (i + 1 == args.size())
+                return false;
+            parsed.input = args[++i];
+        } else if (args[i].size() > 2 && args[i].compare(0, 2, "--") == 0) {
+            CliFail("unknown option " + args[i]);
+            return false;
+        } else if (haveProject) {
+            return false;
+        } else {
+            parsed.project = args[i];
+            haveProject = true;
+        }
+    }
+    return haveProject;
+}
+
+// The debugged program runs in this process, so its io.read reads fd 0: that becomes `path`.
+bool RedirectStandardInput(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    bool ok = fd >= 0 && dup2(fd, 0) == 0;
+    const int error = errno;
+    if (fd > 0)
+        close(fd);
+    if (!ok)
+        CliFail("cannot open input " + path + ": " + std::strerror(error));
+    return ok;
+}
+
+int RunCommand(const CliArgs& args)
+{
+    RunArgs parsed;
+    if (!ParseRunArgs(args, parsed))
+        return CliUsageError("run");
     CCliDebugSession session(false);
-    if (!session.Open(args[0]))
+    if (!session.Open(parsed.project))
+        return 1;
+    if (!parsed.input.empty() && !RedirectStandardInput(parsed.input))
         return 1;
     return session.Run();
 }
 
-static int DebugCommand(const CliArgs& args)
+// The commands come from standard input; the program gets /dev/null (or --input) instead, so
+// its reads never eat a command.
+int DebugCommand(const CliArgs& args)
 {
-    if (args.size() != 1)
-        return 1;
+    RunArgs parsed;
+    if (!ParseRunArgs(args, parsed))
+        return CliUsageError("debug");
     CCliDebugSession session(true);
-    if (!session.Open(args[0]))
+    if (!session.Open(parsed.project))
         return 1;
-    return session.Debug();
+    // A closed standard input is a script without commands (-1).
+    const int commands = fcntl(0, F_DUPFD_CLOEXEC, 3);
+    if (!RedirectStandardInput(parsed.input.empty() ? "/dev/null" : parsed.input))
+        return 1;
+    return session.Debug(commands);
 }
 
-static CliCommandRegistration s_run("run", "run PROJECT", RunCommand);
-static CliCommandRegistration s_debug("debug", "debug PROJECT   (commands on stdin)", DebugCommand);
+CliCommandRegistration s_run("run", "run PROJECT [--input FILE]", RunCommand);
+CliCommandRegistration s_debug("debug", "debug PROJECT [--input FILE]   (commands on stdin)", DebugCommand);
+
+} // namespace

@@ -11,10 +11,12 @@
 #include "cli/CCliProjectUI.h"
 #include "cli/CliCommand.h"
 #include "cli/CliProject.h"
+#include "platform/CFileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
+#include "project/ProjectTexts.h"
 
 namespace {
 
@@ -26,17 +28,11 @@ struct ParsedArgs {
 
 int Fail(const std::string& text)
 {
-    std::fprintf(stderr, "corvel-cli: %s\n", text.c_str());
-    return 1;
+    return CliFail(text);
 }
 
-int UsageError(const char* usage)
-{
-    std::fprintf(stderr, "usage: corvel-cli %s\n", usage);
-    return 1;
-}
-
-// Options are recognised by their exact names; anything else is a positional argument.
+// Options are recognised by their exact names; anything else is a positional argument. A bad
+// option is reported; the caller then prints its usage line.
 bool ParseArgs(const CliArgs& args, const std::set<std::string>& flags, const std::set<std::string>& valued,
                ParsedArgs& parsed)
 {
@@ -72,18 +68,9 @@ bool ParseLine(const std::string& text, int& line)
     return true;
 }
 
-bool IsRegularFile(const std::string& path)
-{
-    return FileSystem::Exists(path) && !FileSystem::IsDirectory(path);
-}
-
-// The entry named on the command line, or a message and null.
 CProjectFile* FindEntry(const CProject& project, const std::string& file)
 {
-    CProjectFile* entry = project.FindFile(file);
-    if (!entry)
-        Fail("file is not in the project: " + Path::MakeAbsolute(file));
-    return entry;
+    return FindCliEntry(project, file);
 }
 
 int Save(CProject& project)
@@ -101,13 +88,14 @@ const char kInfoUsage[] = "info PROJECT";
 int RunNew(const CliArgs& args)
 {
     ParsedArgs parsed;
-    if (!ParseArgs(args, {"--hello"}, {}, parsed))
-        return 1;
-    if (parsed.positional.size() != 2)
-        return UsageError(kNewUsage);
+    if (!ParseArgs(args, {"--hello"}, {}, parsed) || parsed.positional.size() != 2)
+        return CliUsageError("new");
     CCliProjectUI ui;
     ui.m_newProject.name = parsed.positional[0];
-    ui.m_newProject.location = parsed.positional[1];
+    // A relative location is taken from the current directory, as a shell user means it;
+    // the empty one stays empty, so the dialog's check refuses it.
+    const std::string& location = parsed.positional[1];
+    ui.m_newProject.location = location.empty() ? location : Path::MakeAbsolute(location);
     ui.m_nNewProjectType = parsed.flags.count("--hello") ? PROJECT_TYPE_HELLO_WORLD : PROJECT_TYPE_EMPTY;
     CProject project(ui);
     return project.NewProject() && !ui.m_bShownMessage ? 0 : 1;
@@ -117,20 +105,22 @@ int RunNew(const CliArgs& args)
 int RunAdd(const CliArgs& args)
 {
     ParsedArgs parsed;
-    if (!ParseArgs(args, {}, {}, parsed))
-        return 1;
-    if (parsed.positional.size() < 2)
-        return UsageError(kAddUsage);
+    if (!ParseArgs(args, {}, {}, parsed) || parsed.positional.size() < 2)
+        return CliUsageError("add");
     std::vector<std::string> files;
     for (size_t i = 1; i < parsed.positional.size(); ++i) {
         files.push_back(Path::MakeAbsolute(parsed.positional[i]));
-        if (!IsRegularFile(files.back()))
+        if (!FileSystem::Exists(files.back()))
             return Fail("no such file: " + files.back());
     }
     CCliProjectUI ui;
     CProject project(ui);
-    if (!OpenCliProject(project, ui, parsed.positional[0]))
+    CFileLock lock;
+    if (!OpenCliProject(project, ui, parsed.positional[0], &lock))
         return 1;
+    for (const std::string& file : files)
+        if (std::string refusal = project.CheckFileToAdd(file); !refusal.empty())
+            return Fail(refusal);
     for (const std::string& file : files)
         project.AddFile(file);
     return Save(project);
@@ -139,13 +129,12 @@ int RunAdd(const CliArgs& args)
 int RunRemove(const CliArgs& args)
 {
     ParsedArgs parsed;
-    if (!ParseArgs(args, {}, {}, parsed))
-        return 1;
-    if (parsed.positional.size() != 2)
-        return UsageError(kRemoveUsage);
+    if (!ParseArgs(args, {}, {}, parsed) || parsed.positional.size() != 2)
+        return CliUsageError("remove");
     CCliProjectUI ui;
     CProject project(ui);
-    if (!OpenCliProject(project, ui, parsed.positional[0]))
+    CFileLock lock;
+    if (!OpenCliProject(project, ui, parsed.positional[0], &lock))
         return 1;
     CProjectFile* entry = FindEntry(project, parsed.positional[1]);
     if (!entry)
@@ -157,25 +146,28 @@ int RunRemove(const CliArgs& args)
 int RunSet(const CliArgs& args)
 {
     ParsedArgs parsed;
-    if (!ParseArgs(args, {}, {"--intermediate", "--output", "--prefix", "--listing"}, parsed))
-        return 1;
-    if (parsed.positional.size() != 1)
-        return UsageError(kSetUsage);
+    if (!ParseArgs(args, {}, {"--intermediate", "--output", "--prefix", "--listing"}, parsed) ||
+        parsed.positional.size() != 1)
+        return CliUsageError("set");
     auto listing = parsed.values.find("--listing");
     if (listing != parsed.values.end() && listing->second != "on" && listing->second != "off")
         return Fail("--listing takes on or off, not '" + listing->second + "'");
+    auto prefix = parsed.values.find("--prefix");
+    if (prefix != parsed.values.end() && !Path::IsPlainName(prefix->second))
+        return Fail(ProjectTexts::kPrefixNotPlain);
 
     CCliProjectUI ui;
     CProject project(ui);
-    if (!OpenCliProject(project, ui, parsed.positional[0]))
+    CFileLock lock;
+    if (!OpenCliProject(project, ui, parsed.positional[0], &lock))
         return 1;
     CProjectSettings settings = project.GetSettings();
     if (auto it = parsed.values.find("--intermediate"); it != parsed.values.end())
         settings.intermediate = it->second;
     if (auto it = parsed.values.find("--output"); it != parsed.values.end())
         settings.output = it->second;
-    if (auto it = parsed.values.find("--prefix"); it != parsed.values.end())
-        settings.prefix = it->second;
+    if (prefix != parsed.values.end())
+        settings.prefix = prefix->second;
     if (listing != parsed.values.end())
         settings.listing = listing->second == "on";
     project.ApplySettings(settings);
@@ -185,17 +177,16 @@ int RunSet(const CliArgs& args)
 int RunBreak(const CliArgs& args)
 {
     ParsedArgs parsed;
-    if (!ParseArgs(args, {"--clear"}, {}, parsed))
-        return 1;
-    if (parsed.positional.size() != 3)
-        return UsageError(kBreakUsage);
+    if (!ParseArgs(args, {"--clear"}, {}, parsed) || parsed.positional.size() != 3)
+        return CliUsageError("break");
     int line = 0;
     if (!ParseLine(parsed.positional[2], line))
         return Fail("invalid line number '" + parsed.positional[2] + "' (lines count from 1)");
 
     CCliProjectUI ui;
     CProject project(ui);
-    if (!OpenCliProject(project, ui, parsed.positional[0]))
+    CFileLock lock;
+    if (!OpenCliProject(project, ui, parsed.positional[0], &lock))
         return 1;
     CProjectFile* entry = FindEntry(project, parsed.positional[1]);
     if (!entry)
@@ -225,10 +216,8 @@ void PrintEntry(const CProjectFile& entry)
 int RunInfo(const CliArgs& args)
 {
     ParsedArgs parsed;
-    if (!ParseArgs(args, {}, {}, parsed))
-        return 1;
-    if (parsed.positional.size() != 1)
-        return UsageError(kInfoUsage);
+    if (!ParseArgs(args, {}, {}, parsed) || parsed.positional.size() != 1)
+        return CliUsageError("info");
     CCliProjectUI ui;
     CProject project(ui);
     if (!OpenCliProject(project, ui, parsed.positional[0]))

@@ -1,15 +1,38 @@
 // corvel-cli: the IDE's core driven from a terminal, for scripting and CI.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "cli/CliCommand.h"
+#include "lua/LuaApi.h"
 #include "platform/ApiError.h"
 
 static void PrintUsage(FILE* out)
 {
-    std::fprintf(out, "usage: corvel-cli COMMAND ARGS...\n\ncommands:\n");
+    std::fprintf(out, "usage: corvel-cli COMMAND ARGS...\n       corvel-cli --version\n\ncommands:\n");
     for (const CliCommand& command : CliCommands())
         std::fprintf(out, "  corvel-cli %s\n", command.usage.c_str());
+}
+
+static bool IsHelp(const std::string& arg)
+{
+    return arg == "help" || arg == "--help" || arg == "-h";
+}
+
+static int RunCommand(const CliCommand& command, const CliArgs& args)
+{
+    // `corvel-cli COMMAND --help` shows that command's usage line.
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::printf("usage: corvel-cli %s\n", command.usage.c_str());
+        return 0;
+    }
+    try {
+        return command.run(args);
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        std::fputs("corvel-cli: not enough memory\n", stderr);
+        return 1;
+    }
 }
 
 int main(int argc, char** argv)
@@ -19,8 +42,12 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string name = argv[1];
-    if (name == "help" || name == "--help" || name == "-h") {
+    if (IsHelp(name)) {
         PrintUsage(stdout);
+        return 0;
+    }
+    if (name == "--version") {
+        std::printf("Corvel 1.0 Beta\n%s\n", LUA_VERSION);
         return 0;
     }
     const CliCommand* command = FindCliCommand(name);
@@ -29,6 +56,5 @@ int main(int argc, char** argv)
         PrintUsage(stderr);
         return 1;
     }
-    CliArgs args(argv + 2, argv + argc);
-    return command->run(args);
+    return RunCommand(*command, CliArgs(argv + 2, argv + argc));
 }

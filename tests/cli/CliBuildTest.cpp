@@ -97,7 +97,7 @@ TEST_F(CliBuildTest, CompileOneFileOfTheProject)
 
     run = Run({"compile", lpr, p.dir + "/other.lua"});
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("is not a file of the project"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("file is not in the project: "), std::string::npos) << run.err;
     EXPECT_EQ(run.status, 1);
 }
 
@@ -114,11 +114,49 @@ TEST_F(CliBuildTest, BadArgumentsFailWithAMessage)
     }
 }
 
+// A usage error names the command's usage line, whatever the command; --help shows it.
+TEST_F(CliBuildTest, UsageErrorsPrintTheirCommandsUsageLine)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string usage;
+    };
+    const Case cases[] = {
+        {{"run"}, "run PROJECT [--input FILE]"},
+        {{"run", lpr, "extra"}, "run PROJECT [--input FILE]"},
+        {{"debug", lpr, "--input"}, "debug PROJECT [--input FILE]   (commands on stdin)"},
+        {{"compile", lpr}, "compile PROJECT FILE"},
+        {{"locate"}, "locate LINE"},
+        {{"set", lpr, "--prefix"}, "set PROJECT [--intermediate DIR] [--output DIR] [--prefix P] [--listing on|off]"},
+        {{"break", lpr}, "break PROJECT FILE LINE [--clear]"},
+        {{"new", "Demo"}, "new NAME LOCATION [--hello]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
+        ChildResult run = Run(c.args);
+        EXPECT_EQ(run.status, 1);
+        const std::string line = "usage: corvel-cli " + c.usage + "\n";
+        ASSERT_GE(run.err.size(), line.size());
+        EXPECT_EQ(run.err.substr(run.err.size() - line.size()), line);
+        ChildResult help = Run({c.args[0], "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out, line);
+    }
+    ChildResult version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "Corvel 1.0 Beta\nLua 5.0.3\n");
+    for (const char* help : {"--help", "-h"}) {
+        ChildResult run = Run({help});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.rfind("usage: corvel-cli COMMAND ARGS...\n", 0), 0u) << run.out;
+    }
+}
+
 TEST_F(CliBuildTest, ProjectWithoutFilesHasNothingToBuild)
 {
     p.project.RemoveFile(&p.Entry(0));
     ASSERT_TRUE(p.project.SaveProject());
-    for (const char* command : {"build", "rebuild", "clean"}) {
+    for (const char* command : {"build", "rebuild", "clean", "run", "debug"}) {
         ChildResult run = Run({command, lpr});
         EXPECT_EQ(run.out, "") << command;
         EXPECT_EQ(run.err, "corvel-cli: the project has no files\n") << command;

@@ -78,15 +78,18 @@ TEST_F(CliDebug, DebugSessionStopsStepsAndInspects)
     Project({{"main.lua", kCalls}});
     const std::string m = Main();
     ASSERT_EQ(RunChild({kCli, "break", Lpr(), m, "5"}).status, 0);
-    // The whole script arrives at once: each command waits for the stop it is meant for.
+    // The whole script arrives at once: each command that needs a stop waits for it (frame 0
+    // for the first), and the watches are added at that stop.
     ChildResult result = CliWithInput(
-        {"debug", Lpr()}, "watch y\nwatch a + 1\nnext\nstep\nprint a\nprint y\nframe 1\nunwatch 1\nout\ngo\n");
+        {"debug", Lpr()}, "frame 0\nwatch y\nwatch a + 1\nnext\nstep\nprint a\nprint y\nframe 1\nunwatch 1\nout\ngo\n");
     EXPECT_EQ(result.status, 0) << result.err;
     const std::string main = ",,main," + m + " | " + m;
     EXPECT_EQ(result.out, "stopped " + m + ":5\n"
                           "#0 " + main + ":5\n"
                           "local f | function | \n"
                           "paused\n"
+                          "#0 " + main + ":5\n"
+                          "local f | function | \n"
                           "watch 1 y = nil : \n"
                           "watch 2 a + 1 = attempt to perform arithmetic on global `a' (a nil value)\n"
                           "stopped " + m + ":6\n"
@@ -121,7 +124,7 @@ TEST_F(CliDebug, DebugSessionStopsStepsAndInspects)
                           "exited\n");
 }
 
-TEST_F(CliDebug, PauseBreaksALoopAndTheEndOfInputStopsTheRun)
+TEST_F(CliDebug, PauseBreaksALoopAndTheEndOfInputAtAStopEndsTheRun)
 {
     Project({{"main.lua", kLoop}});
     ChildResult paused = CliWithInput({"debug", Lpr()}, "pause\n");
@@ -131,16 +134,33 @@ TEST_F(CliDebug, PauseBreaksALoopAndTheEndOfInputStopsTheRun)
     ASSERT_GE(paused.out.size(), tail.size());
     EXPECT_EQ(paused.out.substr(paused.out.size() - tail.size()), tail);
 
-    ChildResult running = CliWithInput({"debug", Lpr()}, "");
-    EXPECT_EQ(running.out, "The program has exited...\nexited\n");
-    ChildResult stopped = CliWithInput({"debug", Lpr()}, "pause\nstop\ngo\nrestart\npause\nquit\ngo\n");
+    // print waits for the stop that pause asked for; stop, go and quit are taken at once.
+    ChildResult stopped =
+        CliWithInput({"debug", Lpr()}, "pause\nprint n\nstop\ngo\nrestart\npause\nprint n\nquit\ngo\n");
     // Two runs, each paused and then ended by stop and by quit; go has no run to resume, and
     // the last go is never read.
-    EXPECT_NE(stopped.out.find("paused\nThe program has exited...\nexited\nstopped "), std::string::npos) << stopped.out;
-    ASSERT_GE(stopped.out.size(), tail.size());
-    EXPECT_EQ(stopped.out.substr(stopped.out.size() - tail.size()), tail);
+    EXPECT_NE(stopped.out.find("paused\nlocal n : number : "), std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find(" \nThe program has exited...\nexited\nstopped "), std::string::npos) << stopped.out;
     EXPECT_EQ(stopped.out.find("exited\n", stopped.out.find("exited\n") + 1) + 7, stopped.out.size());
     EXPECT_EQ(stopped.err, "corvel-cli: the program is not running (restart starts it again)\n");
+}
+
+// A piped script must not cut a slow program short: at the end of the commands the run is
+// waited for, and a command that needs a stop waits for it however long that takes.
+TEST_F(CliDebug, TheEndOfInputWaitsForARunningProgram)
+{
+    Project({{"main.lua", "local n = 0\n"                                   // 1
+                          "for i = 1, 3000000 do n = n + 1 end\n"           // 2
+                          "_ALERT(n)\n"                                     // 3
+                          "n = 0\n"}});                                     // 4
+    ChildResult quiet = CliWithInput({"debug", Lpr()}, "");
+    EXPECT_EQ(quiet.out, "3000000\nThe program has exited...\nexited\n");
+
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), Main(), "4"}).status, 0);
+    ChildResult stepped = CliWithInput({"debug", Lpr()}, "next\n");
+    const std::string m = Main();
+    EXPECT_EQ(stepped.out, "3000000\nstopped " + m + ":4\n#0 ,,main," + m + " | " + m +
+                               ":4\nlocal n | number | 3000000.000000\npaused\nThe program has exited...\nexited\n");
 }
 
 TEST_F(CliDebug, BreakpointsAreTheProjectsAndAreSaved)
@@ -177,12 +197,46 @@ TEST_F(CliDebug, WatchThatResumesACoroutineRunsItToTheYield)
     const std::string m = Main();
     ASSERT_EQ(RunChild({kCli, "break", Lpr(), m, "5"}).status, 0);
     ASSERT_EQ(RunChild({kCli, "break", Lpr(), m, "2"}).status, 0);
-    ChildResult result = CliWithInput({"debug", Lpr()}, "watch coroutine.resume(co)\nnext\n");
+    ChildResult result = CliWithInput({"debug", Lpr()}, "frame 0\nwatch coroutine.resume(co)\nnext\n");
     EXPECT_EQ(result.status, 0) << result.err;
     const std::string main = "#0 ,,main," + m + " | " + m;
-    EXPECT_EQ(result.out, "stopped " + m + ":5\n" + main + ":5\nlocal co | thread | \npaused\n"
-                          "watch 1 coroutine.resume(co) = number : 1.000000\n"
+    EXPECT_EQ(result.out, "stopped " + m + ":5\n" + main + ":5\nlocal co | thread | \npaused\n" + main +
+                          ":5\nlocal co | thread | \nwatch 1 coroutine.resume(co) = number : 1.000000\n"
                           "stopped " + m + ":6\n" + main + ":6\nlocal co | thread | \nlocal x | number | 1.000000\n"
                           "watch 1 coroutine.resume(co) = boolean : \npaused\n"
                           "The program has exited...\nexited\n");
 }
+
+// The program's standard input is not the command stream: /dev/null, or the --input file.
+TEST_F(CliDebug, TheProgramReadsItsOwnInputNotTheCommands)
+{
+    Project({{"init.lua", "loadlib(\"stdlib.dll\")\n"}, {"main.lua", "local l = io.read(\"*l\")\n_ALERT(tostring(l))\n"}});
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), Main(), "2"}).status, 0);
+    const std::string m = Main();
+    const std::string stop = "stopped " + m + ":2\n#0 ,,main," + m + " | " + m + ":2\n";
+    ChildResult none = CliWithInput({"debug", Lpr()}, "print l\ngo\n");
+    EXPECT_EQ(none.out, stop + "local l | nil | \npaused\nlocal l : nil :  \nnil\nThe program has exited...\nexited\n");
+    const std::string input = dir.Write("input.txt", "hello\n");
+    ChildResult given = CliWithInput({"debug", Lpr(), "--input", input}, "print l\ngo\n");
+    EXPECT_EQ(given.out, stop + "local l | string | hello\npaused\nlocal l : string : hello \nhello\n"
+                                "The program has exited...\nexited\n");
+    ChildResult run = CliWithInput({"run", Lpr(), "--input", input}, "");
+    EXPECT_EQ(run.out, "hello\nThe program has exited...\n");
+    ChildResult missing = CliWithInput({"debug", Lpr(), "--input", dir / "none"}, "");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "corvel-cli: cannot open input " + (dir / "none") + ": No such file or directory\n");
+}
+
+// As a toggle in the editor during a run: the line snaps to one with code.
+TEST_F(CliDebug, BreakDuringARunSnapsToALineWithCode)
+{
+    Project({{"main.lua", "local a = 1\n\n\na = 2\n"}});
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), Main(), "1"}).status, 0);
+    const std::string m = Main();
+    ChildResult result = CliWithInput({"debug", Lpr()}, "frame 0\nbreak main.lua 2\ngo\n", dir.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("\nstopped " + m + ":4\n"), std::string::npos) << result.out;
+    ChildResult info = RunChild({kCli, "info", Lpr()});
+    EXPECT_NE(info.out.find("| breakpoints: 1 4\n"), std::string::npos) << info.out;
+}
+

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "project/LprBytes.h"
@@ -54,7 +56,10 @@ TEST_F(CliProjectTest, NewRefusesWhatTheDialogRefuses)
         std::string err;
     };
     const Case cases[] = {
-        {{"new", "Demo", "relative/place"}, "Path to project directory must be absolute.\n"},
+        {{"new", "Demo", ""}, "Path to project directory must be absolute.\n"},
+        // Relative to the current directory, whose "relative" does not exist.
+        {{"new", "Demo", "relative/place"}, "Cannot create project directory.\n"},
+        {{"new", "../escape", dir / "x"}, "Project name cannot contain / or \\, nor be . or ..\n"},
         {{"new", "", dir / "x"}, "Project name cannot be empty string.\n"},
         {{"new", "Demo", dir / "no/such/parent"}, "Cannot create project directory.\n"},
     };
@@ -191,6 +196,86 @@ TEST_F(CliProjectTest, DamagedProjectFilesAreRefusedByEveryCommand)
     ChildResult missing = Cli({"info", dir / "none.lpr"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, kUnableToOpen);
+}
+
+// Special files are refused at once (a FIFO would block open, /dev/zero grow without end) and
+// nothing is written.
+TEST_F(CliProjectTest, SpecialFilesAreRefusedAtOnce)
+{
+    Ok({"new", "Demo", dir / "Demo"});
+    const std::string good = ReadText(Lpr());
+    const std::string fifo = dir / "fifo.lpr";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& lpr : {fifo, std::string("/dev/zero")}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"info", lpr}, {"build", lpr}, {"break", lpr, "x.lua", "1"}}) {
+            SCOPED_TRACE(lpr + " " + args[0]);
+            ChildResult result = Cli(args);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, "Unable to open project file\n\n" + lpr + ": not a regular file\n");
+        }
+    }
+    const std::string pipe = dir / "Demo/pipe.lua";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    dir.Write("Demo/good.lua", "");
+    const std::string slashed = dir.Write("Demo/a\\b.lua", "");
+    const struct {
+        std::string file, err;
+    } refused[] = {
+        {pipe, "corvel-cli: Cannot add " + pipe + ": it is not a regular file.\n"},
+        {dir / "Demo", "corvel-cli: Cannot add " + (dir / "Demo") + ": it is not a regular file.\n"},
+        {slashed, "corvel-cli: Cannot add " + slashed +
+                      ": its name holds a backslash, which the project file stores as a separator.\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.file);
+        ChildResult result = Cli({"add", Lpr(), dir / "Demo/good.lua", c.file});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(ReadText(Lpr()), good);
+    }
+}
+
+TEST_F(CliProjectTest, NamesAndPrefixesStayInTheirDirectories)
+{
+    ChildResult escape = Cli({"new", "../escape", dir / "Demo"});
+    EXPECT_EQ(escape.status, 1);
+    EXPECT_EQ(escape.err, "Project name cannot contain / or \\, nor be . or ..\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "escape.lpr"));
+
+    // A relative location is taken from the current directory.
+    Ok({"new", "Demo", "Demo"});
+    const std::string good = ReadText(Lpr());
+    for (const char* prefix : {"../../victim", "..", ".", "a/b", "a\\b"}) {
+        SCOPED_TRACE(prefix);
+        ChildResult set = Cli({"set", Lpr(), "--prefix", prefix});
+        EXPECT_EQ(set.status, 1);
+        EXPECT_EQ(set.err, "corvel-cli: Output file prefix cannot contain / or \\, nor be . or ..\n");
+        EXPECT_EQ(ReadText(Lpr()), good);
+    }
+    Ok({"set", Lpr(), "--prefix", "..."});
+}
+
+// Each break command reads, changes and saves the project file under a lock: none is lost.
+TEST_F(CliProjectTest, ConcurrentCommandsLoseNoChange)
+{
+    Ok({"new", "Demo", dir / "Demo"});
+    dir.Write("Demo/main.lua", "");
+    Ok({"add", Lpr(), dir / "Demo/main.lua"});
+    std::vector<std::thread> threads;
+    std::vector<int> statuses(20, -1);
+    for (int i = 0; i < 20; ++i)
+        threads.emplace_back([&, i] {
+            statuses[i] = Cli({"break", Lpr(), dir / "Demo/main.lua", std::to_string(i + 1)}).status;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(statuses, std::vector<int>(20, 0));
+    std::string lines;
+    for (int i = 1; i <= 20; ++i)
+        lines += " " + std::to_string(i);
+    ChildResult info = Cli({"info", Lpr()});
+    EXPECT_NE(info.out.find("| breakpoints:" + lines + "\n"), std::string::npos) << info.out;
 }
 
 } // namespace

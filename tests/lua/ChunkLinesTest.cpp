@@ -174,4 +174,36 @@ TEST(ChunkLinesLayoutTest, SizesAndByteOrderComeFromTheHeader)
     }
 }
 
+// The build judges an object or a linked chunk by the sources it names.
+TEST_F(ChunkLinesTest, SourcesOfAChunkAndOfALinkedOne)
+{
+    const std::string a = WriteSource("a.lua", kSource);
+    const std::string b = WriteSource("b.lua", "return 1\n");
+    ASSERT_EQ(RunLuac({"-o", m_dir + "/a.out", a}), 0);
+    ASSERT_EQ(RunLuac({"-o", m_dir + "/b.out", b}), 0);
+    ASSERT_EQ(RunLuac({"-o", m_dir + "/linked.out", m_dir + "/a.out", m_dir + "/b.out"}), 0);
+    ASSERT_EQ(RunLuac({"-o", m_dir + "/single.out", m_dir + "/a.out"}), 0);
+    struct Case {
+        std::string chunk;
+        std::vector<std::string> sources;
+    };
+    const Case cases[] = {
+        {"a.out", {"@" + a}},
+        {"single.out", {"@" + a}},
+        {"linked.out", {"@" + a, "@" + b}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        const std::string dump = ReadBytes(m_dir + "/" + c.chunk);
+        std::vector<std::string> sources;
+        EXPECT_TRUE(ChunkLines::ReadSources(dump.data(), dump.size(), sources));
+        EXPECT_EQ(sources, c.sources);
+        for (size_t size = 0; size < dump.size(); ++size) {
+            std::vector<std::string> none;
+            EXPECT_FALSE(ChunkLines::ReadSources(dump.data(), size, none)) << size;
+            EXPECT_TRUE(none.empty());
+        }
+    }
+}
+
 } // namespace
