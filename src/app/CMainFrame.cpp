@@ -13,6 +13,8 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/stc/stc.h>
+#include <wx/textentry.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
@@ -428,10 +430,60 @@ bool CMainFrame::ProcessEvent(wxEvent& event)
             return true;
     } else if (event.GetEventType() == wxEVT_MENU) {
         const CommandInfo* command = FindCommandByWxId(event.GetId());
+        if (command != nullptr && EditFocusedText(command->number))
+            return true;
         if (command != nullptr && !IsCommandEnabled(command->number))
             return true;
     }
     return CCJMDIFrameWnd::ProcessEvent(event);
+}
+
+// The key tables translate Ctrl+C, Ctrl+V and the like wherever the keyboard is; with the focus
+// in a text outside the active document (an output pane, a watch being typed) the edit command
+// is that text's, never the document's: a paste must not land in a file nobody is looking at.
+bool CMainFrame::EditFocusedText(int number)
+{
+    if (!IsViewCommand(number) || number == ID_TOGGLE_BREAKPOINT || number == ID_FILE_PRINT ||
+        number == ID_FILE_PRINT_PREVIEW)
+        return false;
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus == nullptr)
+        return false;
+    for (wxWindow* w = focus; w != nullptr; w = w->GetParent())
+        if (w == GetActiveChild())
+            return false;
+    if (auto* text = dynamic_cast<wxStyledTextCtrl*>(focus)) {
+        switch (number) {
+        case ID_EDIT_COPY: text->Copy(); break;
+        case ID_EDIT_SELECT_ALL: text->SelectAll(); break;
+        case ID_EDIT_CUT: if (!text->GetReadOnly()) text->Cut(); break;
+        case ID_EDIT_PASTE: if (!text->GetReadOnly()) text->Paste(); break;
+        case ID_EDIT_UNDO: if (!text->GetReadOnly()) text->Undo(); break;
+        case ID_EDIT_REDO: if (!text->GetReadOnly()) text->Redo(); break;
+        case ID_EDIT_CLEAR: if (!text->GetReadOnly()) text->Clear(); break;
+        default: break;
+        }
+        return true;
+    }
+    if (auto* entry = dynamic_cast<wxTextEntry*>(focus)) {
+        switch (number) {
+        case ID_EDIT_COPY: entry->Copy(); break;
+        case ID_EDIT_SELECT_ALL: entry->SelectAll(); break;
+        case ID_EDIT_CUT: entry->Cut(); break;
+        case ID_EDIT_PASTE: entry->Paste(); break;
+        case ID_EDIT_UNDO: entry->Undo(); break;
+        case ID_EDIT_REDO: entry->Redo(); break;
+        case ID_EDIT_CLEAR: {
+            long from = 0, to = 0;
+            entry->GetSelection(&from, &to);
+            entry->Remove(from, to > from ? to : from + 1);
+            break;
+        }
+        default: break;
+        }
+        return true;
+    }
+    return false;
 }
 
 void CMainFrame::RunCommand(int number)

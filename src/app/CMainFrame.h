@@ -120,6 +120,7 @@ private:
     void RefreshRecentFiles();
     void UpdateIndicators();
     bool UpdateCommandUI(wxUpdateUIEvent& event);
+    bool EditFocusedText(int number);
     bool IsCommandChecked(int number, bool& checkable);
     bool HasDocumentWindow() const;
     bool ProjectHasFiles() const;

@@ -3,7 +3,13 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <wx/stc/stc.h>
 #include <wx/uiaction.h>
+
+#include "app/COutputBar.h"
+#include "editor/CLuaEditor.h"
+#include "editor/CLuaView.h"
+#include "editor/CScintillaView.h"
 
 #include "app/CommandIds.h"
 #include "debugger/DebugMessages.h"
@@ -202,4 +208,26 @@ TEST_F(MainFrameTest, ClosingWithARunStillActiveInModeOneStopsItFirst)
     CMessageBoxAnswers answers(wxOK);
     EXPECT_TRUE(Close());
     EXPECT_EQ(answers.Texts().front(), "This command will stop debugger");
+}
+
+TEST_F(MainFrameTest, EditKeysActOnTheFocusedPaneNotOnTheDocument)
+{
+    const std::string project = MakeProject("edit");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(OpenProject(project));
+    m_pFrame->RunCommand(ID_BUILD_BUILD);
+    m_pFrame->m_wndOutput->FlushPending();
+    wxStyledTextCtrl* output = m_pFrame->m_wndOutput->GetTabView(0)->GetEditor().GetControl();
+    ASSERT_GT(output->GetLength(), 0);
+    m_pFrame->Raise();
+    PumpEvents(50);
+    wxUIActionSimulator input;
+    input.MouseMove(output->ClientToScreen(wxPoint(20, 8)));
+    input.MouseClick();
+    PumpEvents(100);
+    ASSERT_EQ(wxWindow::FindFocus(), output);
+    input.Char('a', wxMOD_CONTROL);
+    PumpEvents(100);
+    EXPECT_EQ(output->GetSelectionEnd() - output->GetSelectionStart(), output->GetLength());
+    EXPECT_FALSE(GetActiveLuaView()->GetEditor().HasSelection());
 }
