@@ -54,7 +54,9 @@ int CBreakpointIndex::Find(const char* file) const
     for (size_t i = 0; i < m_files.size(); ++i)
         if (std::strcmp(m_files[i].path.c_str(), file) == 0)
             return static_cast<int>(i);
-    const std::string normalized = Path::Normalize(file);
+    // A chunk loaded by a relative name (dofile("lib.lua")) resolves against the current
+    // directory, as the project's FindFile resolves it.
+    const std::string normalized = Path::MakeAbsolute(file);
     for (size_t i = 0; i < m_files.size(); ++i)
         if (m_files[i].normalized == normalized)
             return static_cast<int>(i);

@@ -240,3 +240,17 @@ TEST_F(CliDebug, BreakDuringARunSnapsToALineWithCode)
     EXPECT_NE(info.out.find("| breakpoints: 1 4\n"), std::string::npos) << info.out;
 }
 
+
+// A chunk that the program loads by a relative name, run from its directory, stops at that
+// file's breakpoints: the name resolves against the current directory as the project's does.
+TEST_F(CliDebug, ChunkLoadedByARelativeNameStopsAtItsBreakpoints)
+{
+    Project({{"init.lua", "loadlib(\"stdlib.dll\")\n"},
+             {"main.lua", "dofile(\"lib.lua\")\nlibfn()\n_ALERT(\"done\")\n"},
+             {"lib.lua", "function libfn()\n  return 1\nend\n"}});
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), dir / "lib.lua", "2"}).status, 0);
+    ChildResult result = CliWithInput({"debug", Lpr()}, "go\n", dir.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("stopped lib.lua:2\n#0 libfn,global,Lua,lib.lua | lib.lua:2\n", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("paused\ndone\n"), std::string::npos) << result.out;
+}
