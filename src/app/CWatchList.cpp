@@ -18,6 +18,17 @@ CWatchList::CWatchList(wxWindow* parent, wxWindowID id, long extraStyle)
     : CCJListCtrl(parent, id, wxLC_EDIT_LABELS | extraStyle)
 {
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &CWatchList::OnItemActivated, this);
+    Bind(wxEVT_LIST_KEY_DOWN, &CWatchList::OnKeyDown, this);
+}
+
+// F2 edits the selected row's label, as in other lists whose labels can be edited.
+void CWatchList::OnKeyDown(wxListEvent& event)
+{
+    const long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (event.GetKeyCode() == WXK_F2 && row >= 0)
+        EditLabel(row);
+    else
+        event.Skip();
 }
 
 // A double-click on a row's label edits it; on another column it is left to the control. Enter

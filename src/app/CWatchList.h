@@ -24,6 +24,7 @@ public:
 
 private:
     void OnItemActivated(wxListEvent& event);
+    void OnKeyDown(wxListEvent& event);
     wxWindow* RowArea();
     std::string Evaluate(const std::string& expression) const;
     void SetCell(long row, int column, const wxString& text);

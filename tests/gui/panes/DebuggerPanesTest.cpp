@@ -230,6 +230,19 @@ TEST_F(DebuggerPanes, AWatchCanBeTypedWithTheKeyboardOnly)
     PumpEvents(200);
     EXPECT_EQ(ColumnTexts(Watches(), 0), (std::vector<std::string>{"a", ""}));
     EXPECT_EQ(ColumnTexts(Watches(), 1), (std::vector<std::string>{"number : 6.000000", ""}));
+
+    // F2 on the selected row edits it too.
+    Watches().SetItemState(0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+    PumpEvents(50);
+    input.Char(WXK_F2);
+    PumpEvents(200);
+    ASSERT_NE(Watches().GetEditControl(), nullptr);
+    Watches().GetEditControl()->SelectAll();
+    input.Text("b");
+    input.Char(WXK_RETURN);
+    PumpEvents(200);
+    EXPECT_EQ(ColumnTexts(Watches(), 0), (std::vector<std::string>{"b", ""}));
+    EXPECT_EQ(ColumnTexts(Watches(), 1), (std::vector<std::string>{"number : 1.000000", ""}));
 }
 
 TEST_F(DebuggerPanes, WatchesAreEvaluatedAtEachStopAndOnlyWhilePaused)
