@@ -29,9 +29,15 @@ void CCallStackBar::Clear()
     m_arrFiles.clear();
 }
 
+// Row i must stay line i: a line break inside a row's text (a file name may hold one) is shown
+// as a space.
 void CCallStackBar::AddRow(const char* text, const char* file, int line)
 {
-    m_pView->AppendText(std::string(text) + "\n");
+    std::string row(text);
+    for (char& c : row)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    m_pView->AppendText(row + "\n");
     m_arrFiles.emplace_back(file);
     m_arrLines.push_back(static_cast<unsigned>(line));
 }

@@ -268,3 +268,25 @@ TEST_F(DebuggerPanes, WatchesAreEvaluatedAtEachStopAndOnlyWhilePaused)
     EXPECT_EQ(values[1].rfind("number : ", 0), 0u) << values[1];
     EXPECT_EQ(values[2].rfind("number : ", 0), 0u) << values[2];
 }
+
+TEST(CallStackRows, StayOneLineEachWhateverTheirText)
+{
+    CIdeSession ide;
+    ASSERT_NE(ide.Frame(), nullptr);
+    CCallStackBar& stack = *ide.Frame()->m_wndCallStack;
+    stack.AddRow("f,global,Lua,/tmp/odd\nname.lua", "/tmp/odd\nname.lua", 4);
+    stack.AddRow("g,global,Lua,/tmp/odd\r\nname.lua", "/tmp/odd\r\nname.lua", 9);
+    stack.AddRow(",,main,/tmp/plain.lua", "/tmp/plain.lua", 12);
+    wxStyledTextCtrl& text = *stack.GetStackView()->GetEditor().GetControl();
+    EXPECT_EQ(text.GetLineCount(), 4);   // three rows and the empty line after the last
+    EXPECT_EQ(text.GetLine(0).utf8_string(), "f,global,Lua,/tmp/odd name.lua\n");
+    EXPECT_EQ(stack.GetRowFile(0), "/tmp/odd\nname.lua");
+    stack.SelectRow(2);
+    EXPECT_EQ(stack.GetSelected(), 2);
+    EXPECT_EQ(text.MarkerNext(0, 1), 2);
+    stack.Clear();
+    EXPECT_EQ(stack.GetRowCount(), 0);
+    EXPECT_EQ(stack.GetSelected(), -1);
+    EXPECT_EQ(text.GetTextLength(), 0);
+    EXPECT_EQ(text.MarkerNext(0, 1), -1);
+}
