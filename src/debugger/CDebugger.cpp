@@ -60,8 +60,9 @@ int CountLevels(lua_State* L)
 
 CDebugger::CDebugger()
 {
-    m_proxy.window.send = &CDebugger::ProxySend;
-    m_proxy.owner = this;
+    m_proxy = {{&CDebugger::ProxySend}, this, true};
+    m_directProxy = {{&CDebugger::ProxySend}, this, false};
+    m_output.Start();
     theDebugger = this;
     s_pHookTarget = this;
 }
@@ -88,6 +89,7 @@ bool CDebugger::Attach(CProject* project, IDebuggerUI* ui, CMessageCarrier* carr
     m_pUI = ui;
     m_pCarrier = carrier;
     m_hWndFrame = carrier != nullptr ? carrier->GetHandle() : nullptr;
+    m_output.SetFrame(m_hWndFrame, carrier);
     if (m_pProject != nullptr) {
         m_nBreakpointListener = m_pProject->AddBreakpointListener([this] { PublishProjectBreakpoints(); });
         PublishProjectBreakpoints();
@@ -197,7 +199,7 @@ bool CDebugger::PrepareRun()
         return false;
     ReleaseWorker();
     m_hWndMain = &m_proxy.window;
-    m_engine.SetWindow(m_hWndMain);
+    m_engine.SetWindow(m_hWndMain, &m_directProxy.window);
     m_strTargetFile.clear();
     m_nTargetLine = 0;
     if (m_pUI != nullptr) {
@@ -217,7 +219,7 @@ bool CDebugger::PrepareRunChunk(const std::string& chunkPath)
         return false;
     ReleaseWorker();
     m_hWndMain = &m_proxy.window;
-    m_engine.SetWindow(m_hWndMain);
+    m_engine.SetWindow(m_hWndMain, &m_directProxy.window);
     m_strTargetFile.clear();
     m_nTargetLine = 0;
     if (m_pUI != nullptr) {
@@ -354,13 +356,25 @@ void CDebugger::ReleaseWorker()
 
 // ---- worker ---------------------------------------------------------------------------------
 
+// The worker's output waits in m_output; every other message, from any thread, first hands
+// over what waits there, so nothing overtakes the text sent before it.
 intptr_t CDebugger::ProxySend(HWND window, unsigned int msg, uintptr_t wParam, intptr_t lParam)
 {
-    CDebugger* self = reinterpret_cast<ProxyWindow*>(window)->owner;
-    if (t_pExitJump == nullptr)
+    const ProxyWindow* proxy = reinterpret_cast<ProxyWindow*>(window);
+    CDebugger* self = proxy->owner;
+    if (t_pExitJump == nullptr) {
+        self->m_output.Flush();
         return SendMessage(self->m_hWndFrame, msg, wParam, lParam);
+    }
+    // A hand-over of the kept output is a send too.
     self->m_nSendState.fetch_add(1);
-    intptr_t result = SendMessage(self->m_hWndFrame, msg, wParam, lParam);
+    intptr_t result = 0;
+    if (msg == WM_DEBUG_OUTPUT && proxy->batchesOutput && !self->m_bExiting.load()) {
+        self->m_output.Append(reinterpret_cast<const char*>(wParam));
+    } else {
+        self->m_output.Flush();
+        result = SendMessage(self->m_hWndFrame, msg, wParam, lParam);
+    }
     self->m_nSendState.fetch_add(1);
     return result;
 }
@@ -473,25 +487,12 @@ void CDebugger::SetHook(lua_State* L, HookState state)
     m_nHookState = state;
 }
 
-// Run mode with breakpoints: the main thread traces lines only inside functions that reach
-// one. Anything else (Break, a step, Stop, a new index) brings the full hook back first.
-void CDebugger::TrackCall(lua_State* L, lua_Debug* ar, bool isCall)
+// A mode or breakpoint change seen at a call event of the main thread.
+void CDebugger::RetuneHook(lua_State* L)
 {
-    if (__builtin_expect(m_nMode.load(std::memory_order_relaxed) != DM_RUN ||
-                             m_bIndexPending.load(std::memory_order_relaxed),
-                         0)) {
-        if (m_bIndexPending.load(std::memory_order_acquire))
-            TakePublishedIndex();
-        SetHook(L, WantedHook(L));
-        return;
-    }
-    const CFunctionBreakpoints::Reach reach =
-        isCall ? m_functions.AtCall(L, ar, m_workerIndex) : m_functions.AtReturn(L, ar, m_workerIndex);
-    if (reach == CFunctionBreakpoints::kC)
-        return;
-    const HookState state = reach == CFunctionBreakpoints::kNone ? kHookCalls : kHookFull;
-    if (state != m_nHookState)
-        SetHook(L, state);
+    if (m_bIndexPending.load(std::memory_order_acquire))
+        TakePublishedIndex();
+    SetHook(L, WantedHook(L));
 }
 
 void CDebugger::OnCountEvent(lua_State* L)

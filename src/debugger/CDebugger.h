@@ -13,6 +13,7 @@
 #include "debugger/CBreakpointIndex.h"
 #include "debugger/CFunctionBreakpoints.h"
 #include "debugger/CLuaDebugEngine.h"
+#include "debugger/CProgramOutput.h"
 #include "platform/CEvent.h"
 #include "platform/CWorkerThread.h"
 
@@ -128,6 +129,7 @@ private:
     struct ProxyWindow {
         CorvelWindow window;   // first member: HWND points here
         CDebugger* owner;
+        bool batchesOutput;    // the worker's output waits in m_output for a while
     };
     static intptr_t ProxySend(HWND window, unsigned int msg, uintptr_t wParam, intptr_t lParam);
 
@@ -147,7 +149,25 @@ private:
     enum HookState { kHookFull, kHookCalls, kHookQuiet };
     HookState WantedHook(lua_State* L);
     void SetHook(lua_State* L, HookState state);
-    void TrackCall(lua_State* L, lua_Debug* ar, bool isCall);
+    // Run mode with breakpoints: the main thread traces lines only inside functions that
+    // reach one. Anything else (Break, a step, Stop, a new index) brings the full hook back.
+    void TrackCall(lua_State* L, lua_Debug* ar, bool isCall)
+    {
+        if (__builtin_expect(m_nMode.load(std::memory_order_relaxed) != DM_RUN ||
+                                 m_bIndexPending.load(std::memory_order_relaxed),
+                             0)) {
+            RetuneHook(L);
+            return;
+        }
+        const CFunctionBreakpoints::Reach reach =
+            isCall ? m_functions.AtCall(L, ar, m_workerIndex) : m_functions.AtReturn(L, ar, m_workerIndex);
+        if (reach == CFunctionBreakpoints::kC)
+            return;
+        const HookState state = reach == CFunctionBreakpoints::kNone ? kHookCalls : kHookFull;
+        if (__builtin_expect(state != m_nHookState, 0))
+            SetHook(L, state);
+    }
+    void RetuneHook(lua_State* L);
     bool ModeWantsStop(lua_State* L, lua_Debug* ar, int mode);
     bool StepDepthReached(lua_State* L, lua_Debug* ar, bool over);
     bool IsTargetFile(const char* file) const;
@@ -178,6 +198,9 @@ private:
     CMessageCarrier* m_pCarrier = nullptr;
     HWND m_hWndFrame = nullptr;
     ProxyWindow m_proxy;
+    // The same without batching, for the traceback: its text reaches the frame as it was sent.
+    ProxyWindow m_directProxy;
+    CProgramOutput m_output;
     std::string m_strInterpreter;
     bool m_bIgnoreBreakpoints = false;
 

@@ -1,27 +1,8 @@
 // Deciding per function whether its lines need tracing in Run mode.
 #include "debugger/CFunctionBreakpoints.h"
 
-#include <atomic>
-#include <cstring>
 
-#include "debugger/CallFrameProbe.h"
-
-namespace {
-
-// Counts the collector's cycles: a closure's address can be reused only after one.
-std::atomic<uint32_t> s_nEpoch{1};
-
-size_t HashClosure(const void* closure)
-{
-    auto bits = reinterpret_cast<uintptr_t>(closure);
-    bits ^= bits >> 15;
-    bits *= 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(bits >> 24);
-}
-
-} // namespace
-
-CFunctionBreakpoints::CFunctionBreakpoints() : m_slots(kSlots), m_closures(kClosures) {}
+std::atomic<uint32_t> CFunctionBreakpoints::s_nEpoch{1};
 
 // A userdata nobody holds is finalised by the next collection, which plants the next one.
 // Once the run's hook is gone (the state is closing) none is planted.
@@ -82,39 +63,17 @@ CFunctionBreakpoints::Reach CFunctionBreakpoints::Decide(lua_Debug& ar, CBreakpo
     return known ? kNone : kReaches;
 }
 
-CFunctionBreakpoints::Reach CFunctionBreakpoints::AtCall(lua_State* L, lua_Debug* ar, CBreakpointIndex& index)
+CFunctionBreakpoints::Reach CFunctionBreakpoints::DecideCall(lua_State* L, lua_Debug* ar, CBreakpointIndex& index,
+                                                              const void* closure)
 {
+    lua_getinfo(L, "S", ar);
+    const Reach reach = Decide(*ar, index);
+    if (closure != nullptr)
+        m_closures[(reinterpret_cast<uintptr_t>(closure) >> 4) & (kClosures - 1)] = {closure, Stamp(), reach};
     const unsigned slot = static_cast<unsigned>(ar->i_ci);
-    const void* closure = CallFrameProbe::Callee(L, ar);
-    const uint32_t epoch = s_nEpoch.load(std::memory_order_relaxed);
-    ClosureReach* entry = closure != nullptr ? &m_closures[HashClosure(closure) & (kClosures - 1)] : nullptr;
-    Reach reach;
-    if (entry != nullptr && entry->closure == closure && entry->generation == m_nGeneration && entry->epoch == epoch) {
-        reach = entry->reach;
-    } else {
-        lua_getinfo(L, "S", ar);
-        reach = Decide(*ar, index);
-        if (entry != nullptr)
-            *entry = {closure, m_nGeneration, epoch, reach};
-    }
     if (slot < kSlots)
         m_slots[slot] = {m_nGeneration, reach};
     return reach;
-}
-
-CFunctionBreakpoints::Reach CFunctionBreakpoints::AtReturn(lua_State* L, lua_Debug* ar, CBreakpointIndex& index)
-{
-    const unsigned slot = static_cast<unsigned>(ar->i_ci);
-    if (slot == 0)
-        return kC;   // back in the host
-    if (slot - 1 < kSlots && m_slots[slot - 1].generation == m_nGeneration)
-        return m_slots[slot - 1].reach;
-    return AtLevel(L, 1, index);
-}
-
-CFunctionBreakpoints::Reach CFunctionBreakpoints::Running(lua_State* L, CBreakpointIndex& index)
-{
-    return AtLevel(L, 0, index);
 }
 
 CFunctionBreakpoints::Reach CFunctionBreakpoints::AtLevel(lua_State* L, int level, CBreakpointIndex& index)

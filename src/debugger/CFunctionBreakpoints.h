@@ -6,11 +6,12 @@
 // a call event costs a probe and a table look-up, and a return one array read.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "debugger/CBreakpointIndex.h"
 #include "debugger/CChunkFunctions.h"
+#include "debugger/CallFrameProbe.h"
 #include "lua/LuaApi.h"
 
 class CFunctionBreakpoints {
@@ -21,7 +22,6 @@ public:
         kC = 2,         // a C function: it runs no lines, so the caller's tracing may stay
     };
 
-    CFunctionBreakpoints();
 
     // At the start of a run, the chunk on the top of `L`'s stack: its functions are read, and a
     // sentinel the collector finalises tells of every collection.
@@ -30,34 +30,58 @@ public:
     void Forget() { ++m_nGeneration; }
 
     // At a call event of the run's main thread: the callee's reach, also kept for its slot.
-    Reach AtCall(lua_State* L, lua_Debug* ar, CBreakpointIndex& index);
+    Reach AtCall(lua_State* L, lua_Debug* ar, CBreakpointIndex& index)
+    {
+        const void* closure = CallFrameProbe::Callee(L, ar);
+        const ClosureReach& known = m_closures[(reinterpret_cast<uintptr_t>(closure) >> 4) & (kClosures - 1)];
+        const unsigned slot = static_cast<unsigned>(ar->i_ci);
+        if (__builtin_expect(known.closure == closure && known.stamp == Stamp() && closure != nullptr && slot < kSlots,
+                             1)) {
+            m_slots[slot] = {m_nGeneration, known.reach};
+            return known.reach;
+        }
+        return DecideCall(L, ar, index, closure);
+    }
     // At a return event of the run's main thread: the reach of the function returned to.
-    Reach AtReturn(lua_State* L, lua_Debug* ar, CBreakpointIndex& index);
+    Reach AtReturn(lua_State* L, lua_Debug* ar, CBreakpointIndex& index)
+    {
+        const unsigned slot = static_cast<unsigned>(ar->i_ci);
+        if (__builtin_expect(slot - 1 < kSlots && m_slots[slot - 1].generation == m_nGeneration, 1))
+            return m_slots[slot - 1].reach;
+        return slot == 0 ? kC : AtLevel(L, 1, index);
+    }
     // The reach of the function running at stack level 0 (for a line or count event).
-    Reach Running(lua_State* L, CBreakpointIndex& index);
+    Reach Running(lua_State* L, CBreakpointIndex& index) { return AtLevel(L, 0, index); }
 
 private:
     static constexpr unsigned kSlots = 8192;
     static constexpr unsigned kClosures = 4096;
 
     struct SlotReach {
-        uint32_t generation = 0;
-        Reach reach = kNone;
+        uint32_t generation;
+        Reach reach;
     };
     struct ClosureReach {
-        const void* closure = nullptr;
-        uint32_t generation = 0;
-        uint32_t epoch = 0;
-        Reach reach = kNone;
+        const void* closure;
+        uint64_t stamp;   // the generation and the collector's epoch it was decided in
+        Reach reach;
     };
 
+    uint64_t Stamp() const
+    {
+        return (uint64_t{m_nGeneration} << 32) | s_nEpoch.load(std::memory_order_relaxed);
+    }
+    Reach DecideCall(lua_State* L, lua_Debug* ar, CBreakpointIndex& index, const void* closure);
     Reach Decide(lua_Debug& ar, CBreakpointIndex& index) const;
     Reach AtLevel(lua_State* L, int level, CBreakpointIndex& index);
     static int OnCollected(lua_State* L);
     static void PlantSentinel(lua_State* L, int metatable);
 
+    // Counts the collector's cycles: a closure's address can be reused only after one.
+    static std::atomic<uint32_t> s_nEpoch;
+
     CChunkFunctions m_functions;
     uint32_t m_nGeneration = 1;
-    std::vector<SlotReach> m_slots;
-    std::vector<ClosureReach> m_closures;
+    SlotReach m_slots[kSlots] = {};
+    ClosureReach m_closures[kClosures] = {};
 };

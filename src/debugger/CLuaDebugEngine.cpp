@@ -76,7 +76,7 @@ void CLuaDebugEngine::WriteOutput(const char* text)
 
 void CLuaDebugEngine::WriteError(const char* text)
 {
-    Notify(WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(text));
+    SendMessage(m_hWndError, WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(text), 0);
 }
 
 void CLuaDebugEngine::RecordModule(DynamicLibrary::Module module)

@@ -55,8 +55,13 @@ public:
     // The stack level of the selected call-stack row (asked of the frame), -1 for none.
     int SelectedLevel();
 
-    // Where notifications go (the controller's m_hWndMain).
-    void SetWindow(HWND window) { m_hWnd = window; }
+    // Where notifications go (the controller's m_hWndMain), and where the traceback goes (the
+    // same frame, with no batching of output on the way).
+    void SetWindow(HWND window, HWND errorWindow = nullptr)
+    {
+        m_hWnd = window;
+        m_hWndError = errorWindow != nullptr ? errorWindow : window;
+    }
     // The thread the program stopped in; inspection reads that thread's stack.
     void SetStopThread(lua_State* L) { m_pStopL = L; }
     // The row whose level is used while the frame has no selection (row 0 while a stop
@@ -85,6 +90,7 @@ private:
     lua_State* InspectState() const;
 
     HWND m_hWnd = nullptr;
+    HWND m_hWndError = nullptr;
     lua_State* m_pStopL = nullptr;
     int m_nRunStatus = 0;
     int m_nFallbackRow = -1;

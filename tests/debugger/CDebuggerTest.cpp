@@ -372,7 +372,11 @@ TEST(DebugRun, AlertWritesItsLastArgumentAndALineBreak)
     s.Add("main.lua", "_ALERT(\"a\", \"b\")\n_ALERT(3)\n");
     ASSERT_TRUE(s.Go());
     EXPECT_FALSE(s.WaitStop());
-    EXPECT_EQ(s.frame.log, (Strings{"1028", "1025 b", "1025 \n", "1025 3", "1025 \n", "1030", kExited}));
+    // The program's output may reach the frame in fewer messages, but in order and before the exit.
+    EXPECT_EQ(s.frame.output, std::string("b\n3\n") + DebugTexts::kProgramExited);
+    const std::vector<std::string> exits = s.Messages({WM_DEBUG_EXITED, WM_DEBUG_OUTPUT});
+    ASSERT_GE(exits.size(), 3u);
+    EXPECT_EQ(exits[exits.size() - 2], "1030");
 }
 
 TEST(DebugRun, ChunkThatCannotBeLoadedIsReportedAndTheRunStillEnds)
