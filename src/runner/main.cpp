@@ -16,14 +16,18 @@ static bool LoadChunk(lua_State* L, const char* path, CRunnerHost& host)
 }
 
 // The chunk on the top of the stack, under a protected call with _ERRORMESSAGE as error
-// function (which has already reported any error).
+// function (which has already reported any error, except running out of memory: Lua calls no
+// handler for that, so its message is written here, as the stock interpreter writes it).
 static bool RunChunk(lua_State* L)
 {
     int chunk = lua_gettop(L);
     lua_pushstring(L, "_ERRORMESSAGE");
     lua_gettable(L, LUA_GLOBALSINDEX);
     lua_insert(L, chunk);
-    return lua_pcall(L, 0, LUA_MULTRET, chunk) == 0;
+    const int status = lua_pcall(L, 0, LUA_MULTRET, chunk);
+    if (status == LUA_ERRMEM)
+        std::fputs("not enough memory\n", stderr);
+    return status == 0;
 }
 
 static int Run(const char* path)

@@ -254,3 +254,20 @@ TEST_F(CliDebug, ChunkLoadedByARelativeNameStopsAtItsBreakpoints)
     EXPECT_EQ(result.out.rfind("stopped lib.lua:2\n#0 libfn,global,Lua,lib.lua | lib.lua:2\n", 0), 0u) << result.out;
     EXPECT_NE(result.out.find("paused\ndone\n"), std::string::npos) << result.out;
 }
+
+// Lua calls no error handler when memory runs out: the message is written all the same, under
+// run and under the Execute interpreter, as the stock interpreter writes it.
+TEST_F(CliDebug, RunningOutOfMemorySaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address-space limit";
+#endif
+    Project({{"main.lua", "local s = \"x\"\nwhile true do s = s .. s end\n"}});
+    const std::string limit = "ulimit -v 1500000; exec \"$0\" \"$@\"";
+    ChildResult run = RunChild({"sh", "-c", limit, kCli, "run", Lpr()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "not enough memory\nThe program has exited...\n");
+    ChildResult execute = RunChild({"sh", "-c", limit, CORVEL_BIN_DIR "/lua", dir / "Output/Demo.debug"});
+    EXPECT_EQ(execute.status, 1);
+    EXPECT_EQ(execute.err, "not enough memory\n");
+}
