@@ -5,6 +5,8 @@
 #include <memory>
 
 #include <wx/accel.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/toplevel.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
 #include <wx/sizer.h>
@@ -141,12 +143,17 @@ bool CLuaView::OnClose(bool deleteWindow)
 void CLuaView::Activate()
 {
     if (CLuaFrame* frame = GetLuaFrame()) {
-        frame->Activate();
-        wxWindow* top = wxGetTopLevelParent(frame);
-        if (top != nullptr && top != frame)
+        auto* parent = dynamic_cast<wxAuiMDIParentFrame*>(frame->GetParent() != nullptr ? wxGetTopLevelParent(frame) : nullptr);
+        // Each stop of a run comes here: a window already in front is not raised again (a
+        // raise makes the whole main window repaint).
+        if (parent == nullptr || parent->GetActiveChild() != frame)
+            frame->Activate();
+        auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(frame));
+        if (top != nullptr && top != frame && !top->IsActive())
             top->Raise();
     }
-    m_editor.GrabFocus();
+    if (wxWindow::FindFocus() != m_editor.GetControl())
+        m_editor.GrabFocus();
 }
 
 void CLuaView::CloseFrame()
