@@ -28,6 +28,15 @@ static bool EndedNormally(int waitStatus)
     return waitStatus == -1 || (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0);
 }
 
+// The compiler would wait for ever to open a FIFO for writing (a directory it refuses itself).
+static bool IsWritableOutput(IProjectUI& ui, const std::string& output)
+{
+    if (!FileSystem::Exists(output) || FileSystem::IsRegularFile(output) || FileSystem::IsDirectory(output))
+        return true;
+    ui.AppendBuildText(BuildTexts::OutputNotRegular(output));
+    return false;
+}
+
 // Runs the compiler with `args` (args[0] is its name) and waits for it. A compiler that could
 // not be started, or that ended abnormally without printing a word, fails with a line of its
 // own: the empty output of such a run would otherwise pass for success.
@@ -65,7 +74,7 @@ static bool RunCompilerStep(IProjectUI& ui, const std::vector<std::string>& args
 static bool WriteListing(IProjectUI& ui, const std::string& debugPath, const std::string& listingPath)
 {
     CExecutor executor;
-    if (!RunCompiler(ui, executor, {kCompilerName, "-p", "-l", debugPath}))
+    if (!IsWritableOutput(ui, listingPath) || !RunCompiler(ui, executor, {kCompilerName, "-p", "-l", debugPath}))
         return false;
     executor.SaveOutput(listingPath);
     return true;
@@ -75,6 +84,8 @@ static bool WriteListing(IProjectUI& ui, const std::string& debugPath, const std
 // next build makes it again instead of taking it for up to date.
 static bool RunOutputStep(IProjectUI& ui, const std::vector<std::string>& args, const std::string& output)
 {
+    if (!IsWritableOutput(ui, output))
+        return false;
     if (RunCompilerStep(ui, args))
         return true;
     FileSystem::RemoveFile(output);

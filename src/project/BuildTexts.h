@@ -26,6 +26,10 @@ inline std::string SourceNotRegular(const std::string& path)
 {
     return "Cannot compile " + path + ": it is not a regular file\n";
 }
+inline std::string OutputNotRegular(const std::string& path)
+{
+    return "Cannot write " + path + ": it is not a regular file\n";
+}
 // Two entries whose objects would overwrite each other.
 inline std::string SharedObject(const std::string& first, const std::string& second, const std::string& object)
 {

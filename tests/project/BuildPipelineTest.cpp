@@ -346,7 +346,8 @@ TEST_F(BuildPipelineTest, MovedProjectFolderIsCompiledAgain)
     std::filesystem::rename(moved, p.dir);
 }
 
-TEST_F(BuildPipelineTest, SourceThatIsNoRegularFileIsNotCompiled)
+// The compiler would wait for ever on a FIFO, as a source or as an output.
+TEST_F(BuildPipelineTest, FifosAreNeitherCompiledNorWritten)
 {
     const std::string source = p.AddSource("a.lua", "x = 1\n");
     ASSERT_TRUE(FileSystem::RemoveFile(source));
@@ -354,6 +355,23 @@ TEST_F(BuildPipelineTest, SourceThatIsNoRegularFileIsNotCompiled)
     EXPECT_FALSE(p.project.BuildProject());
     EXPECT_EQ(p.ui.buildText, p.Header() + "a.lua\nCannot compile " + source + ": it is not a regular file\n" +
                                   "1 error(s), build terminated\n");
+
+    ASSERT_TRUE(FileSystem::RemoveFile(source));
+    ASSERT_TRUE(FileSystem::WriteFile(source, "x = 1\n"));
+    p.SetListing(true);
+    const std::string outputs[] = {p.Entry(0).GetObjectPath(), p.project.GetDebugPath(), p.project.GetReleasePath(),
+                                   p.project.GetListingPath()};
+    for (const std::string& output : outputs) {
+        SCOPED_TRACE(output);
+        FileSystem::RemoveFile(output);
+        ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
+        SetTime(output, TimeAt(5000)); // older than everything: due to be written
+        EXPECT_FALSE(p.project.BuildProject());
+        EXPECT_NE(p.ui.buildText.find("Cannot write " + output + ": it is not a regular file\n"), std::string::npos)
+            << p.ui.buildText;
+        ASSERT_TRUE(FileSystem::RemoveFile(output));
+    }
+    EXPECT_TRUE(p.project.BuildProject()) << p.ui.buildText;
 }
 
 // A prefix is joined to the output directory: one with a separator, or "." or "..", is refused
