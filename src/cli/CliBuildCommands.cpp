@@ -6,6 +6,7 @@
 #include "cli/CCliProjectUI.h"
 #include "cli/CliCommand.h"
 #include "cli/CliProject.h"
+#include "platform/Path.h"
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
 #include "project/MessageLocation.h"
@@ -56,7 +57,8 @@ static int CleanCommand(const CliArgs& args)
     if (!OpenCliProject(project, ui, args[0]) || !CliProjectHasFiles(project))
         return 1;
     project.Clean();
-    return 0;
+    // Clean leaves the outputs of a prefix that would lead out of the output directory.
+    return Path::IsPlainName(project.GetSettings().prefix) ? 0 : 1;
 }
 
 static int LocateCommand(const CliArgs& args)

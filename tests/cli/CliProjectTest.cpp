@@ -278,4 +278,29 @@ TEST_F(CliProjectTest, ConcurrentCommandsLoseNoChange)
     EXPECT_NE(info.out.find("| breakpoints:" + lines + "\n"), std::string::npos) << info.out;
 }
 
+// A project file written elsewhere may carry such a prefix: build and clean refuse it and touch
+// nothing outside the build's directories.
+TEST_F(CliProjectTest, ForeignPrefixIsNeitherBuiltNorCleaned)
+{
+    const std::string lpr = dir / "Demo/Demo.lpr";
+    dir.Write("Demo/main.lua", "x = 1\n");
+    const std::string bytes =
+        LprHeader(lpr, "Output", "Intermediate", "../../victim", 0, 1) + LprRecord(".\\main.lua", 2147483647, 0, {});
+    dir.Write("Demo/Demo.lpr", bytes);
+    WriteText(dir / "victim.debug", "keep");
+    WriteText(dir / "victim.release", "keep");
+    for (const char* command : {"build", "clean", "rebuild"}) {
+        SCOPED_TRACE(command);
+        ChildResult result = Cli({command, lpr});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.out.find("the output file prefix \"../../victim\" holds a / or \\ or is . or ..\n"),
+                  std::string::npos)
+            << result.out;
+        EXPECT_EQ(ReadText(lpr), bytes);
+    }
+    EXPECT_EQ(ReadText(dir / "victim.debug"), "keep");
+    EXPECT_EQ(ReadText(dir / "victim.release"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(dir / "victim.listing"));
+}
+
 } // namespace
