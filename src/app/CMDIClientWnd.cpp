@@ -2,6 +2,8 @@
 // holds one twice and deleting a bar never deletes them.
 #include "app/CMDIClientWnd.h"
 
+#include <vector>
+
 #include <wx/menu.h>
 #include <wx/xrc/xmlres.h>
 
@@ -38,9 +40,38 @@ void CMDIClientWnd::DetachPopups(wxMenuBar* bar)
     }
 }
 
+// The popups a mode puts after View, in their order.
+static std::vector<wxMenu*> PopupsOf(const CMDIClientWnd& client, int mode)
+{
+    std::vector<wxMenu*> popups;
+    if (mode != 0)
+        popups.push_back(client.m_menuProject);
+    if (mode == 1)
+        popups.push_back(client.m_menuBuild);
+    else if (mode == 2 || mode == 3)
+        popups.push_back(client.m_menuDebug);
+    return popups;
+}
+
+// True when the bar already holds exactly the mode's popups after View (a step switches
+// between modes 2 and 3, whose bars are the same: rebuilding them would only cost time).
+bool CMDIClientWnd::HasPopupsOf(wxMenuBar* bar, int mode) const
+{
+    const size_t first = bar->GetMenuCount() > 1 && bar->GetMenuLabel(1) == "&Edit" ? 3 : 2;
+    const std::vector<wxMenu*> wanted = PopupsOf(*this, mode);
+    std::vector<wxMenu*> present;
+    for (size_t pos = 0; pos < bar->GetMenuCount(); ++pos)
+        if (IsOwnPopup(bar->GetMenu(pos))) {
+            if (pos != first + present.size())
+                return false;
+            present.push_back(bar->GetMenu(pos));
+        }
+    return present == wanted;
+}
+
 void CMDIClientWnd::UpdateMenuBar(wxMenuBar* bar, int mode)
 {
-    if (bar == nullptr)
+    if (bar == nullptr || HasPopupsOf(bar, mode))
         return;
     for (size_t pos = 0; pos < bar->GetMenuCount();) {
         const wxString text = bar->GetMenuLabel(pos);

@@ -23,4 +23,5 @@ public:
 
 private:
     bool IsOwnPopup(const wxMenu* menu) const;
+    bool HasPopupsOf(wxMenuBar* bar, int mode) const;
 };

@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <wx/accel.h>
 #include <wx/aui/framemanager.h>

@@ -160,11 +160,19 @@ void CLuaEditor::AddBreakpointMarker(int line)
     Call(SCI_MARKERADD, static_cast<uintptr_t>(line - 1), LINE_MARKER_BREAKPOINT);
 }
 
+// Every stop of a run comes here, so only the lines whose marker changes are touched: deleting
+// the marker everywhere would repaint the whole editor each time.
 void CLuaEditor::SetCurrentLine(int line)
 {
-    Call(SCI_GOTOLINE, static_cast<uintptr_t>(line - 1));
-    Call(SCI_MARKERDELETEALL, LINE_MARKER_CURRENT);
-    Call(SCI_MARKERADD, static_cast<uintptr_t>(line - 1), LINE_MARKER_CURRENT);
+    const intptr_t target = line - 1;
+    const intptr_t mask = 1 << LINE_MARKER_CURRENT;
+    Call(SCI_GOTOLINE, static_cast<uintptr_t>(target));
+    for (intptr_t marked = Call(SCI_MARKERNEXT, 0, mask); marked >= 0;
+         marked = Call(SCI_MARKERNEXT, static_cast<uintptr_t>(marked + 1), mask))
+        if (marked != target)
+            Call(SCI_MARKERDELETE, static_cast<uintptr_t>(marked), LINE_MARKER_CURRENT);
+    if ((Call(SCI_MARKERGET, static_cast<uintptr_t>(target)) & mask) == 0)
+        Call(SCI_MARKERADD, static_cast<uintptr_t>(target), LINE_MARKER_CURRENT);
 }
 
 int CLuaEditor::GetCurrentMarkerLine() const
