@@ -3,7 +3,6 @@
 #include "app/CMainFrame.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include <wx/accel.h>
 #include <wx/aui/framemanager.h>
