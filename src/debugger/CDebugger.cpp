@@ -237,6 +237,7 @@ bool CDebugger::StartWorker()
         return false;
     ReleaseWorker();
     m_bExiting.store(false);
+    m_bRunOver.store(false);
     m_bPaused.store(false);
     m_bInspectable.store(false);
     m_pWorker = new CWorkerThread([this] { WorkerMain(); });
@@ -295,7 +296,7 @@ int CDebugger::GetHoverText(const char* name, char* out, std::size_t size)
 
 bool CDebugger::IsRunActive() const
 {
-    return m_pWorker != nullptr && !m_pWorker->HasEnded();
+    return m_pWorker != nullptr && !m_pWorker->HasEnded() && !m_bRunOver.load();
 }
 
 // ---- stopping -------------------------------------------------------------------------------
@@ -348,7 +349,13 @@ bool CDebugger::WaitForWorker(bool mayDefer)
 
 void CDebugger::ReleaseWorker()
 {
-    if (m_pWorker == nullptr || !m_pWorker->HasEnded())
+    if (m_pWorker == nullptr)
+        return;
+    // A worker past its exit path has nothing left to do but return.
+    if (m_bRunOver.load())
+        while (!m_pWorker->WaitEnded(1)) {
+        }
+    if (!m_pWorker->HasEnded())
         return;
     delete m_pWorker;
     m_pWorker = nullptr;
@@ -448,7 +455,7 @@ CDebugger::HookState CDebugger::WantedHook(lua_State* L)
         return kHookQuiet;
     if (!m_bCanTrack)
         return kHookFull;
-    return m_functions.Running(L, m_workerIndex) == CFunctionBreakpoints::kNone ? kHookCalls : kHookFull;
+    return m_functions.Running(L, m_workerIndex) == CFunctionBreakpoints::kNone ? WithoutLines() : kHookFull;
 }
 
 // Every lua_sethook leaves the next traced instruction to re-arm the line hook, which
@@ -470,6 +477,9 @@ void CDebugger::SetHook(lua_State* L, HookState state)
         break;
     case kHookCalls:
         lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, kQuietCount);
+        break;
+    case kHookEntries:
+        lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKCOUNT, kQuietCount);
         break;
     case kHookFull:
         lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
@@ -682,5 +692,6 @@ void CDebugger::ExitRun()
     Notify(WM_DEBUG_EXITED);
     Notify(WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(DebugTexts::kProgramExited));
     m_engine.Close();
+    m_bRunOver.store(true);
     std::longjmp(*t_pExitJump, 1);
 }

@@ -145,13 +145,15 @@ private:
     void TakePublishedIndex();
     // How the run's main thread is hooked. Full: calls, returns and lines. Calls: calls,
     // returns and an instruction count, in Run mode while the running function reaches no
-    // breakpoint. Quiet: the count only, in Run mode while no breakpoint exists.
-    enum HookState { kHookFull, kHookCalls, kHookQuiet };
+    // breakpoint but one below it may; Entries: the same without returns, while no frame on
+    // the stack reaches one. Quiet: the count only, in Run mode while no breakpoint exists.
+    enum HookState { kHookFull, kHookCalls, kHookEntries, kHookQuiet };
+    HookState WithoutLines() const { return m_functions.NeedsReturns() ? kHookCalls : kHookEntries; }
     HookState WantedHook(lua_State* L);
     void SetHook(lua_State* L, HookState state);
     // Run mode with breakpoints: the main thread traces lines only inside functions that
     // reach one. Anything else (Break, a step, Stop, a new index) brings the full hook back.
-    void TrackCall(lua_State* L, lua_Debug* ar, bool isCall)
+    __attribute__((always_inline)) void TrackCall(lua_State* L, lua_Debug* ar, bool isCall)
     {
         if (__builtin_expect(m_nMode.load(std::memory_order_relaxed) != DM_RUN ||
                                  m_bIndexPending.load(std::memory_order_relaxed),
@@ -163,7 +165,7 @@ private:
             isCall ? m_functions.AtCall(L, ar, m_workerIndex) : m_functions.AtReturn(L, ar, m_workerIndex);
         if (reach == CFunctionBreakpoints::kC)
             return;
-        const HookState state = reach == CFunctionBreakpoints::kNone ? kHookCalls : kHookFull;
+        const HookState state = reach == CFunctionBreakpoints::kNone ? WithoutLines() : kHookFull;
         if (__builtin_expect(state != m_nHookState, 0))
             SetHook(L, state);
     }
@@ -207,6 +209,8 @@ private:
     // Odd while the worker is inside a send.
     std::atomic<unsigned> m_nSendState{0};
     std::atomic<bool> m_bExiting{false};
+    // The exit path is done: the run is over though the thread may not have returned yet.
+    std::atomic<bool> m_bRunOver{false};
     std::atomic<bool> m_bPaused{false};
     std::atomic<bool> m_bInspectable{false};
 

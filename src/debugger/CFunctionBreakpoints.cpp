@@ -24,7 +24,7 @@ void CFunctionBreakpoints::PlantSentinel(lua_State* L, int metatable)
 
 void CFunctionBreakpoints::StartRun(lua_State* L)
 {
-    ++m_nGeneration;
+    Forget();
     m_functions.Clear();
     if (L == nullptr)
         return;
@@ -73,7 +73,19 @@ CFunctionBreakpoints::Reach CFunctionBreakpoints::DecideCall(lua_State* L, lua_D
     const unsigned slot = static_cast<unsigned>(ar->i_ci);
     if (slot < kSlots)
         m_slots[slot] = {m_nGeneration, reach};
+    NoteCall(slot, reach);
     return reach;
+}
+
+void CFunctionBreakpoints::FindReachTop(unsigned end)
+{
+    for (unsigned slot = end < kSlots ? end : kSlots; slot-- > 1;) {
+        if (m_slots[slot].generation != m_nGeneration || m_slots[slot].reach == kReaches) {
+            m_nReachTop = slot;
+            return;
+        }
+    }
+    m_nReachTop = 0;
 }
 
 CFunctionBreakpoints::Reach CFunctionBreakpoints::AtLevel(lua_State* L, int level, CBreakpointIndex& index)

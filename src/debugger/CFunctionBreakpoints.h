@@ -26,11 +26,18 @@ public:
     // At the start of a run, the chunk on the top of `L`'s stack: its functions are read, and a
     // sentinel the collector finalises tells of every collection.
     void StartRun(lua_State* L);
-    // The breakpoints changed (or calls went unseen): every decision is made again.
-    void Forget() { ++m_nGeneration; }
+    // The breakpoints changed (or calls went unseen): every decision is made again, and until
+    // then any frame on the stack may reach a breakpoint.
+    void Forget()
+    {
+        ++m_nGeneration;
+        m_nReachTop = kSlots;
+    }
+    // Some frame below the running one may reach a breakpoint, so returns must be watched.
+    bool NeedsReturns() const { return m_nReachTop != 0; }
 
     // At a call event of the run's main thread: the callee's reach, also kept for its slot.
-    Reach AtCall(lua_State* L, lua_Debug* ar, CBreakpointIndex& index)
+    __attribute__((always_inline)) Reach AtCall(lua_State* L, lua_Debug* ar, CBreakpointIndex& index)
     {
         const void* closure = CallFrameProbe::Callee(L, ar);
         const ClosureReach& known = m_closures[(reinterpret_cast<uintptr_t>(closure) >> 4) & (kClosures - 1)];
@@ -38,14 +45,17 @@ public:
         if (__builtin_expect(known.closure == closure && known.stamp == Stamp() && closure != nullptr && slot < kSlots,
                              1)) {
             m_slots[slot] = {m_nGeneration, known.reach};
+            NoteCall(slot, known.reach);
             return known.reach;
         }
         return DecideCall(L, ar, index, closure);
     }
     // At a return event of the run's main thread: the reach of the function returned to.
-    Reach AtReturn(lua_State* L, lua_Debug* ar, CBreakpointIndex& index)
+    __attribute__((always_inline)) Reach AtReturn(lua_State* L, lua_Debug* ar, CBreakpointIndex& index)
     {
         const unsigned slot = static_cast<unsigned>(ar->i_ci);
+        if (m_nReachTop >= slot)
+            FindReachTop(slot);   // the returning frame is gone
         if (__builtin_expect(slot - 1 < kSlots && m_slots[slot - 1].generation == m_nGeneration, 1))
             return m_slots[slot - 1].reach;
         return slot == 0 ? kC : AtLevel(L, 1, index);
@@ -72,6 +82,16 @@ private:
         return (uint64_t{m_nGeneration} << 32) | s_nEpoch.load(std::memory_order_relaxed);
     }
     Reach DecideCall(lua_State* L, lua_Debug* ar, CBreakpointIndex& index, const void* closure);
+    // A frame entered slot `slot`: frames at and above it before are gone.
+    void NoteCall(unsigned slot, Reach reach)
+    {
+        if (reach == kReaches)
+            m_nReachTop = slot;
+        else if (m_nReachTop >= slot)
+            FindReachTop(slot);
+    }
+    // The highest slot below `end` whose frame reaches a breakpoint or is not known.
+    void FindReachTop(unsigned end);
     Reach Decide(lua_Debug& ar, CBreakpointIndex& index) const;
     Reach AtLevel(lua_State* L, int level, CBreakpointIndex& index);
     static int OnCollected(lua_State* L);
@@ -82,6 +102,8 @@ private:
 
     CChunkFunctions m_functions;
     uint32_t m_nGeneration = 1;
+    // The highest call slot of the main thread whose frame may reach a breakpoint; 0: none.
+    unsigned m_nReachTop = kSlots;
     SlotReach m_slots[kSlots] = {};
     ClosureReach m_closures[kClosures] = {};
 };

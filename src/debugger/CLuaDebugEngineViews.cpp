@@ -3,13 +3,48 @@
 // buffer; every operation leaves the Lua stack as it found it.
 #include "debugger/CLuaDebugEngine.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include "debugger/CDebugger.h"
 #include "debugger/DebugMessages.h"
 #include "debugger/DebugTexts.h"
 
 namespace {
+
+// An evaluation runs on the user-interface thread: one that never ends would hang the IDE, so
+// it gets about a second of work.
+constexpr auto kEvaluationBudget = std::chrono::seconds(1);
+constexpr int kBudgetCount = 1000;
+
+std::atomic<bool> s_bEvaluating{false};
+std::chrono::steady_clock::time_point s_evaluationDeadline;
+unsigned s_nBudgetEvents = 0;
+
+bool BudgetSpent()
+{
+    if (theDebugger != nullptr && theDebugger->GetMode() == DM_STOP)
+        return true;
+    return std::chrono::steady_clock::now() >= s_evaluationDeadline;
+}
+
+// The hook of an evaluation's thread, and of every coroutine made during it (which inherit
+// their creator's hook). Outside an evaluation such a coroutine is the debugger's like any other.
+void BudgetHook(lua_State* L, lua_Debug* ar)
+{
+    if (!s_bEvaluating.load(std::memory_order_relaxed)) {
+        CLuaDebugEngine::DebugHook(L, ar);
+        return;
+    }
+    if (ar->event != LUA_HOOKCOUNT && (++s_nBudgetEvents & 255) != 0)
+        return;
+    if (!BudgetSpent())
+        return;
+    lua_pushstring(L, DebugTexts::kEvaluationTooLong);
+    lua_error(L);
+}
 
 // Copies as much of `text` as fits, always terminated.
 void CopyText(char* out, std::size_t size, const char* text)
@@ -186,6 +221,9 @@ void CLuaDebugEngine::RestoreGlobals()
     lua_pop(L, 1);
 }
 
+// The chunk runs in a thread of its own: the stopped thread is inside the debug hook, where Lua
+// calls no hook, while the new thread can count the evaluation's work. Globals are shared, so
+// the exposed locals are seen; the stopped thread's stack only holds the new thread meanwhile.
 int CLuaDebugEngine::Evaluate(const char* chunk, char* out, std::size_t size)
 {
     lua_State* L = InspectState();
@@ -195,18 +233,28 @@ int CLuaDebugEngine::Evaluate(const char* chunk, char* out, std::size_t size)
     }
     ExposeLocals();
     int top = lua_gettop(L);
+    lua_checkstack(L, 4);
+    lua_State* E = lua_newthread(L);
+    lua_sethook(E, BudgetHook, LUA_MASKCOUNT, kBudgetCount);
+    s_evaluationDeadline = std::chrono::steady_clock::now() + kEvaluationBudget;
+    s_nBudgetEvents = 0;
+    s_bEvaluating.store(true);
     int ok = 0;
-    if (luaL_loadbuffer(L, chunk, std::strlen(chunk), chunk) != 0) {
+    if (luaL_loadbuffer(E, chunk, std::strlen(chunk), chunk) != 0) {
+        lua_xmove(E, L, 1);
         CopyText(out, size, lua_isstring(L, -1) ? lua_tostring(L, -1) : DebugTexts::kErrorNotString);
-    } else if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
+    } else if (lua_pcall(E, 0, LUA_MULTRET, 0) != 0) {
+        lua_xmove(E, L, 1);
         RunErrorText(L, out, size);
     } else {
-        // An expression list that returned nothing shows as nil.
-        if (lua_gettop(L) == top)
-            lua_pushnil(L);
+        // An expression list that returned nothing shows as nil; the last value shows.
+        if (lua_gettop(E) == 0)
+            lua_pushnil(E);
+        lua_xmove(E, L, 1);
         FormatValue(out, size, -1);
         ok = 1;
     }
+    s_bEvaluating.store(false);
     lua_settop(L, top);
     RestoreGlobals();
     return ok;

@@ -9,6 +9,9 @@ inline constexpr const char* kBreakpointsMoved =
     "to the next valid line.";
 // A watch whose evaluation raised a value that is not a string (only a plug-in can do that).
 inline constexpr const char* kErrorNotString = "(error object is not a string)";
+// The value of a watch or value tip whose evaluation ran out of time.
+inline constexpr const char* kEvaluationTooLong =
+    "the evaluation ran for more than a second and was stopped";
 // Followed by the interpreter's path, ": " and the reason.
 inline constexpr const char* kCannotExecute = "Cannot start the Lua interpreter ";
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "DebugSession.h"
 #include "debugger/DebugTexts.h"
@@ -55,12 +56,26 @@ const char* const kEndlessLoop = "local n = 0\n"     // 1
                                  "  n = n + 1\n"     // 3
                                  "end\n";            // 4
 
-size_t ThreadCount()
+size_t TaskCount()
 {
     size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
         (void)entry;
         ++count;
+    }
+    return count;
+}
+
+// A joined thread may still be listed for a moment: the count once it has settled.
+size_t ThreadCount()
+{
+    size_t count = TaskCount();
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const size_t now = TaskCount();
+        if (now == count)
+            return count;
+        count = now;
     }
     return count;
 }
