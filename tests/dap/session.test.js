@@ -71,7 +71,8 @@ for (const walk of WALKS) {
         t.after(project.remove);
         for (const line of walk.breakpoints)
             assert.equal(cli(['break', project.lpr, project.file('main.lua'), String(line)]).status, 0);
-        const expected = cliDebug(project.lpr, [...walk.steps, 'quit']).stops;
+        // No quit at the end: corvel-cli takes quit at once, the end of input waits for the last stop.
+        const expected = cliDebug(project.lpr, walk.steps).stops;
         assert.equal(expected.length, walk.steps.length + 1, 'corvel-cli debug stopped after every step');
 
         const dc = await startClient(t);
@@ -121,7 +122,8 @@ test('evaluate gives the watch text for watch and repl and the value tip for hov
     assert.equal(cli(['break', project.lpr, project.file('main.lua'), '3']).status, 0);
     const cases = ['sum', 'a + b * 2', 'a, "x"', 'nosuch', 'a +', 'nosuch.field', 'add'];
     const hovers = ['sum', 'a', 'twice', 'nosuch'];
-    const report = cliDebug(project.lpr, [...cases.map((c) => 'watch ' + c), ...hovers.map((h) => 'print ' + h), 'frame 1', 'watch n', 'quit']);
+    // `frame 0` waits for the stop, so the watches are added to a paused program and printed.
+    const report = cliDebug(project.lpr, ['frame 0', ...cases.map((c) => 'watch ' + c), ...hovers.map((h) => 'print ' + h), 'frame 1', 'watch n']);
     const watchLines = report.lines.filter((l) => l.startsWith('watch '));
     const hoverLines = report.lines.filter((l) => /^(local|global) [^|]* : /.test(l) || l === 'not found');
     // Watch N is printed when it is added; `frame 1` prints every watch again for row 1.
