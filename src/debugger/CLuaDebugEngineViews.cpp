@@ -42,6 +42,10 @@ void BudgetHook(lua_State* L, lua_Debug* ar)
         return;
     if (!BudgetSpent())
         return;
+    // From now on every instruction raises, so a pcall in a loop cannot keep the evaluation
+    // alive: the first instruction outside the innermost pcall ends it.
+    if (lua_gethookmask(L) == LUA_MASKCOUNT && lua_gethookcount(L) != 1)
+        lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
     lua_pushstring(L, DebugTexts::kEvaluationTooLong);
     lua_error(L);
 }

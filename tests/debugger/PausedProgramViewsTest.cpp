@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "DebugSession.h"
+#include "debugger/DebugTexts.h"
 
 using Strings = std::vector<std::string>;
 
@@ -136,6 +137,34 @@ TEST_F(Inspection, WatchEvaluationRestoresEveryGlobalAndTheStack)
     EXPECT_EQ(s.debugger.EvaluateWatch("a * o"), "number : 10.500000");
     EXPECT_EQ(s.debugger.EvaluateWatch("x"), "string : global x");
     EXPECT_EQ(Global("a"), "nil");
+}
+
+// A watch that never ends gets about a second, then shows why it stopped; the program's state
+// is as before and the run goes on (and stops) as it would have.
+TEST_F(Inspection, WatchThatNeverEndsIsStoppedAndLeavesThePausedProgramAlone)
+{
+    Pause();
+    s.frame.selection = 0;
+    int top = lua_gettop(L());
+    const std::string tooLong = DebugTexts::kEvaluationTooLong;
+    for (const char* watch : {"(function() while true do end end)()",
+                              "(function() while true do pcall(function() while true do end end) end end)()",
+                              "coroutine.wrap(function() while true do end end)()",
+                              "(function() x = 'changed' p = 99 while true do end end)()"}) {
+        SCOPED_TRACE(watch);
+        EXPECT_EQ(s.debugger.EvaluateWatch(watch), tooLong);
+        EXPECT_EQ(lua_gettop(L()), top);
+    }
+    EXPECT_EQ(s.debugger.EvaluateWatch("x"), "string : shadow");
+    EXPECT_EQ(s.debugger.EvaluateWatch("twice(p)"), "number : 14.000000");
+    EXPECT_EQ(Global("x"), "global x");
+    EXPECT_EQ(Global("p"), "nil");
+    EXPECT_EQ(Hover("x"), "local x : number : 3.000000 ");
+    s.Break("main.lua", 17);
+    s.Entry("main.lua").RemoveBreakpoint(11);
+    s.debugger.Resume();
+    EXPECT_FALSE(s.WaitStop());
+    EXPECT_EQ(s.frame.output, "stop here\n" + std::string(DebugTexts::kProgramExited));
 }
 
 TEST_F(Inspection, HoverPrefersTheSelectedLevelsLocalsThenGlobals)
