@@ -24,7 +24,7 @@ cd "$scratch/elsewhere"
 out=$("$prefix/bin/corvel-cli" run "$scratch/work/hello.lpr" </dev/null)
 case "$out" in *"Hello world"*) ;; *) fail "the installed CLI did not run the program: $out" ;; esac
 "$prefix/bin/corvel-cli" break "$scratch/work/hello.lpr" "$scratch/work/HelloWorld.lua" 3 >/dev/null
-out=$(printf 'stop\n' | "$prefix/bin/corvel-cli" debug "$scratch/work/hello.lpr")
+out=$("$prefix/bin/corvel-cli" debug "$scratch/work/hello.lpr" </dev/null)
 case "$out" in *"stopped $scratch/work/HelloWorld.lua:3"*) ;; *) fail "the installed debugger did not stop: $out" ;; esac
 
 # The installed IDE shows its window.
