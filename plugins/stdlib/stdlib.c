@@ -1,5 +1,5 @@
 /* The standard plug-in: loadlib("stdlib.dll") gives a program Lua 5.0's base, table, string,
- * math, io and os libraries. Inside the IDE, what the program writes to standard output (print,
+ * math, io, os and debug libraries. Inside the IDE, what the program writes to standard output (print,
  * io.write, io.stdout:write) goes to the Debug output, one message per write, in order. */
 #include <errno.h>
 #include <stdio.h>
@@ -270,7 +270,8 @@ static void RedirectStandardOutput(lua_State* L, HWND window)
 static void OpenLibraries(lua_State* L)
 {
     static const lua_CFunction openers[] = {luaopen_base, luaopen_table, luaopen_string, luaopen_math,
-                                            luaopen_io};   /* luaopen_io opens os as well */
+                                            luaopen_io,   /* luaopen_io opens os as well */
+                                            luaopen_debug};
     int top = lua_gettop(L);
     size_t i;
     for (i = 0; i < sizeof openers / sizeof openers[0]; i++) {
@@ -280,7 +281,8 @@ static void OpenLibraries(lua_State* L)
 }
 
 /* Programs written for the stand-alone interpreter read their command-line arguments from
- * `arg`; a program run from the IDE has none. */
+ * `arg`; a program run from the IDE has none, and arg[0] is the program's path, which the host
+ * leaves in the registry under "corvel.program". */
 static void DefineArguments(lua_State* L)
 {
     lua_pushstring(L, "arg");
@@ -291,9 +293,45 @@ static void DefineArguments(lua_State* L)
         lua_pushstring(L, "n");
         lua_pushnumber(L, 0);
         lua_rawset(L, -3);
+        lua_pushstring(L, "corvel.program");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_isstring(L, -1)) {
+            lua_pushnumber(L, 0);
+            lua_insert(L, -2);
+            lua_rawset(L, -3);
+        } else {
+            lua_pop(L, 1);
+        }
         lua_rawset(L, LUA_GLOBALSINDEX);
     }
     lua_pop(L, 1);
+}
+
+/* Inside the IDE the debugger's hook is installed on every thread of the program: the stock
+ * debug.sethook would replace it (no breakpoint, step or Break would work any more). The host
+ * leaves functions in the registry that keep the program's hook beside its own and call it
+ * with the events the program asked for; debug.sethook and debug.gethook become those. */
+static void ShareTheHook(lua_State* L)
+{
+    static const char* const names[][2] = {{"sethook", "corvel.sethook"}, {"gethook", "corvel.gethook"}};
+    int top = lua_gettop(L);
+    int i;
+    lua_pushstring(L, "debug");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, top + 1)) {
+        for (i = 0; i < 2; i++) {
+            lua_pushstring(L, names[i][1]);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (lua_iscfunction(L, -1)) {
+                lua_pushstring(L, names[i][0]);
+                lua_insert(L, -2);
+                lua_settable(L, top + 1);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+    }
+    lua_settop(L, top);
 }
 
 void LuaRegister(lua_State* L, HWND window)
@@ -317,5 +355,6 @@ void LuaRegister(lua_State* L, HWND window)
         RedirectStandardOutput(L, window);
         ReplaceExit(L);
         HookCoroutines(L);
+        ShareTheHook(L);
     }
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "debugger/ChunkCheck.h"
 #include "debugger/DebugMessages.h"
 #include "debugger/DebugTexts.h"
 #include "debugger/IDebuggerUI.h"
@@ -208,7 +209,10 @@ bool CDebugger::PrepareRun()
     }
     if (!m_bIgnoreBreakpoints && m_pProject->RelocateBreakpoints() && m_pUI != nullptr)
         m_pUI->ShowMessage(DebugTexts::kBreakpointsMoved);
+    if (!ChunkLoadsSafely(m_pProject->GetDebugPath()))
+        return false;
     m_engine.Open(m_pProject->GetDebugPath());
+    OfferToPlugins(m_pProject->GetDebugPath());
     m_nMode.store(DM_RUN);
     return true;
 }
@@ -226,7 +230,10 @@ bool CDebugger::PrepareRunChunk(const std::string& chunkPath)
         m_pUI->ActivateDebugTab();
         m_pUI->ClearDebugTab();
     }
+    if (!ChunkLoadsSafely(chunkPath))
+        return false;
     m_engine.Open(chunkPath);
+    OfferToPlugins(chunkPath);
     m_nMode.store(DM_RUN);
     return true;
 }
@@ -248,6 +255,37 @@ bool CDebugger::StartWorker()
     return true;
 }
 
+// What the standard plug-in finds in the registry: the program's path (its arg[0]) and the
+// debug library's hook functions that live beside the debugger's own hook.
+void CDebugger::OfferToPlugins(const std::string& chunk)
+{
+    lua_State* L = m_engine.m_L;
+    if (L == nullptr)
+        return;
+    lua_pushstring(L, "corvel.program");
+    lua_pushstring(L, chunk.c_str());
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushstring(L, "corvel.sethook");
+    lua_pushcfunction(L, SetProgramHook);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushstring(L, "corvel.gethook");
+    lua_pushcfunction(L, GetProgramHook);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// A chunk that crashes the loader in a child is never loaded here (nor started by Execute).
+bool CDebugger::ChunkLoadsSafely(const std::string& chunk)
+{
+    std::string reason;
+    const std::string checker = m_strChecker.empty() ? Path::ModuleDir() + "/lua" : m_strChecker;
+    if (ChunkCheck::Run(checker, chunk, reason) != ChunkCheck::kDamaged)
+        return true;
+    if (m_pUI != nullptr)
+        m_pUI->ShowMessage(DebugTexts::kDamagedChunk + chunk + DebugTexts::kDamagedChunkMiddle + reason +
+                           DebugTexts::kDamagedChunkEnd);
+    return false;
+}
+
 void CDebugger::ExecuteProgram()
 {
     const std::string interpreter = m_strInterpreter.empty() ? Path::ModuleDir() + "/lua" : m_strInterpreter;
@@ -257,6 +295,8 @@ void CDebugger::ExecuteProgram()
     std::string terminal;
     if (access(interpreter.c_str(), X_OK) != 0) {
         reason = std::strerror(errno);
+    } else if (!ChunkLoadsSafely(chunk)) {
+        return;
     } else {
         if (Process::FindOnPath("x-terminal-emulator", terminal) || Process::FindOnPath("xterm", terminal))
             argv = {terminal, "-e", interpreter, chunk};
@@ -408,6 +448,9 @@ void CDebugger::WorkerMain()
         m_nDepth = 0;
         m_pSlotThread = m_engine.m_L;
         m_nHookState = kHookFull;
+        m_pProgramHookThread.store(nullptr);
+        m_nProgramMask = 0;
+        m_nProgramCount = 0;
         ForgetSlots();
         m_functions.StartRun(m_engine.m_L);
         if (m_bIndexPending.load(std::memory_order_acquire))
@@ -432,6 +475,17 @@ void CLuaDebugEngine::DebugHook(lua_State* L, lua_Debug* ar)
     CDebugger* debugger = s_pHookTarget;
     if (__builtin_expect(debugger == nullptr, 0))
         return;
+    if (__builtin_expect(debugger->m_pProgramHookThread.load(std::memory_order_relaxed) == L, 0)) {
+        debugger->DispatchEvent(L, ar);
+        debugger->CallProgramHook(L, ar);
+        return;
+    }
+    debugger->DispatchEvent(L, ar);
+}
+
+void CDebugger::DispatchEvent(lua_State* L, lua_Debug* ar)
+{
+    CDebugger* debugger = this;
     if (ar->event == LUA_HOOKLINE) {
         if (__builtin_expect(debugger->IsQuietLine(ar->currentline), 1))
             return;
@@ -449,7 +503,8 @@ void CLuaDebugEngine::DebugHook(lua_State* L, lua_Debug* ar)
 // What the main thread's hook should be at a decision point; `L` is the main thread.
 CDebugger::HookState CDebugger::WantedHook(lua_State* L)
 {
-    if (m_nMode.load(std::memory_order_relaxed) != DM_RUN || m_bIndexPending.load(std::memory_order_relaxed))
+    if (m_nMode.load(std::memory_order_relaxed) != DM_RUN || m_bIndexPending.load(std::memory_order_relaxed) ||
+        m_pProgramHookThread.load(std::memory_order_relaxed) != nullptr)
         return kHookFull;
     if (m_workerIndex.IsEmpty())
         return kHookQuiet;
@@ -469,8 +524,9 @@ void CDebugger::SetHook(lua_State* L, HookState state)
     const bool main = L == m_engine.m_L;
     if (!main && state != kHookFull)
         return;
-    if (main ? state == m_nHookState : (lua_gethookmask(L) & LUA_MASKLINE) != 0)
+    if (main ? state == m_nHookState && !m_bHookChanged : (lua_gethookmask(L) & LUA_MASKLINE) != 0)
         return;
+    m_bHookChanged = false;
     switch (state) {
     case kHookQuiet:
         lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCOUNT, kQuietCount);
@@ -482,7 +538,11 @@ void CDebugger::SetHook(lua_State* L, HookState state)
         lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKCOUNT, kQuietCount);
         break;
     case kHookFull:
-        lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
+        if (L == m_pProgramHookThread.load(std::memory_order_relaxed) && m_nProgramCount > 0)
+            lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE | LUA_MASKCOUNT,
+                        m_nProgramCount);
+        else
+            lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
         if (luaG_inithooks != nullptr)
             luaG_inithooks(L);
         break;
@@ -525,7 +585,8 @@ void CDebugger::TakePublishedIndex()
     std::lock_guard<std::mutex> lock(m_indexMutex);
     m_workerIndex = std::move(m_pendingIndex);
     m_bIndexPending.store(false, std::memory_order_relaxed);
-    m_bCanTrack = m_workerIndex.IsFilled() && !m_workerIndex.IsEmpty() && luaG_inithooks != nullptr;
+    m_bCanTrack = m_workerIndex.IsFilled() && !m_workerIndex.IsEmpty() && luaG_inithooks != nullptr &&
+                  m_pProgramHookThread.load() == nullptr;
     ForgetSlots();   // the file numbers are the old index's
     m_functions.Forget();
 }
@@ -680,6 +741,97 @@ void CDebugger::StopAt(lua_State* L, const char* file, int line)
         SetHook(L, WantedHook(L));
     else if (WantedHook(m_engine.m_L) == kHookQuiet)
         SetHook(m_engine.m_L, kHookQuiet);
+}
+
+// ---- the program's own hook (debug.sethook) ---------------------------------------------------
+
+namespace {
+
+const char* const kProgramHookKey = "corvel.programhook";
+
+} // namespace
+
+// debug.sethook(hook, mask [, count]) for the thread that calls it, beside the debugger's hook:
+// the debugger then traces that thread fully and hands the program's hook the events it asked
+// for, as the stock library would.
+int CDebugger::SetProgramHook(lua_State* L)
+{
+    CDebugger* self = s_pHookTarget;
+    const bool off = lua_isnoneornil(L, 1);
+    const char* mask = off ? "" : luaL_checkstring(L, 2);
+    const int count = off ? 0 : static_cast<int>(luaL_optnumber(L, 3, 0));
+    if (!off)
+        luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_pushstring(L, kProgramHookKey);
+    if (off)
+        lua_pushnil(L);
+    else
+        lua_pushvalue(L, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    if (self == nullptr)
+        return 0;
+    int events = 0;
+    if (std::strchr(mask, 'c') != nullptr)
+        events |= LUA_MASKCALL;
+    if (std::strchr(mask, 'r') != nullptr)
+        events |= LUA_MASKRET;
+    if (std::strchr(mask, 'l') != nullptr)
+        events |= LUA_MASKLINE;
+    if (count > 0)
+        events |= LUA_MASKCOUNT;
+    self->m_nProgramMask = events;
+    self->m_nProgramCount = count > 0 ? count : 0;
+    self->m_pProgramHookThread.store(off || events == 0 ? nullptr : L);
+    self->m_bCanTrack = self->m_workerIndex.IsFilled() && !self->m_workerIndex.IsEmpty() &&
+                        luaG_inithooks != nullptr && self->m_pProgramHookThread.load() == nullptr;
+    self->m_bHookChanged = true;
+    if (L == self->m_engine.m_L)
+        self->SetHook(L, self->WantedHook(L));
+    else
+        self->SetHook(L, kHookFull);
+    return 0;
+}
+
+// debug.gethook(): the program's hook, its mask and its count.
+int CDebugger::GetProgramHook(lua_State* L)
+{
+    CDebugger* self = s_pHookTarget;
+    lua_pushstring(L, kProgramHookKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    char mask[4];
+    int n = 0;
+    const int events = self != nullptr && self->m_pProgramHookThread.load() == L ? self->m_nProgramMask : 0;
+    if (events & LUA_MASKCALL)
+        mask[n++] = 'c';
+    if (events & LUA_MASKRET)
+        mask[n++] = 'r';
+    if (events & LUA_MASKLINE)
+        mask[n++] = 'l';
+    mask[n] = '\0';
+    lua_pushstring(L, mask);
+    lua_pushnumber(L, self != nullptr ? self->m_nProgramCount : 0);
+    return 3;
+}
+
+void CDebugger::CallProgramHook(lua_State* L, lua_Debug* ar)
+{
+    static const char* const kEventNames[] = {"call", "return", "line", "count", "tail return"};
+    const int event = ar->event;
+    const int bit = event == LUA_HOOKTAILRET ? LUA_MASKRET : 1 << event;
+    if ((m_nProgramMask & bit) == 0 || event < 0 || event > LUA_HOOKTAILRET)
+        return;
+    lua_pushstring(L, kProgramHookKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushstring(L, kEventNames[event]);
+    if (ar->currentline >= 0)
+        lua_pushnumber(L, ar->currentline);
+    else
+        lua_pushnil(L);
+    lua_call(L, 2, 0);
 }
 
 void CDebugger::ExitRun()

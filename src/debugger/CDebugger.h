@@ -51,6 +51,8 @@ public:
     void PublishProjectBreakpoints();
     // For tests of Execute: the interpreter to start instead of the one beside the program.
     void SetInterpreterPath(const std::string& path) { m_strInterpreter = path; }
+    // For tests of the damaged-chunk check: the program run as CHECKER --check CHUNK.
+    void SetCheckerPath(const std::string& path) { m_strChecker = path; }
 
     // Commands (user-interface thread). The step commands act only while the program is
     // paused; Go never starts a second run over an active one.
@@ -110,7 +112,16 @@ public:
         if (m_bCanTrack && L == m_engine.m_L && ar->event != LUA_HOOKTAILRET)
             TrackCall(L, ar, isCall);
     }
+    // Hands one hook event to the handler of its kind.
+    void DispatchEvent(lua_State* L, lua_Debug* ar);
     void OnLineHook(lua_State* L, lua_Debug* ar);
+    // debug.sethook and debug.gethook inside a debug run (Lua C functions the engine registers
+    // for the standard plug-in), and the call of the program's hook at an event.
+    static int SetProgramHook(lua_State* L);
+    static int GetProgramHook(lua_State* L);
+    void CallProgramHook(lua_State* L, lua_Debug* ar);
+    // The thread whose program hook is set (only one, as with the stock library), null for none.
+    std::atomic<lua_State*> m_pProgramHookThread{nullptr};
     void OnCountEvent(lua_State* L);
     void OnLineEvent(lua_State* L, const char* file, int line, bool marked, bool modeStops);
     void StopAt(lua_State* L, const char* file, int line);
@@ -134,6 +145,8 @@ private:
     static intptr_t ProxySend(HWND window, unsigned int msg, uintptr_t wParam, intptr_t lParam);
 
     intptr_t Notify(unsigned int msg, uintptr_t wParam = 0, intptr_t lParam = 0);
+    bool ChunkLoadsSafely(const std::string& chunk);
+    void OfferToPlugins(const std::string& chunk);
     // Removes this controller's breakpoint listener from the attached project.
     void StopListening();
     void SetModeUnlessStopping(int mode);
@@ -204,6 +217,7 @@ private:
     ProxyWindow m_directProxy;
     CProgramOutput m_output;
     std::string m_strInterpreter;
+    std::string m_strChecker;
     bool m_bIgnoreBreakpoints = false;
 
     // Odd while the worker is inside a send.
@@ -245,6 +259,10 @@ private:
     // Worker only: m_workerIndex has breakpoints and lines can be turned on mid-function
     // without losing an event, so functions are told apart.
     bool m_bCanTrack = false;
+    // Worker only: the program's hook's events and count; the hook must be set again.
+    int m_nProgramMask = 0;
+    int m_nProgramCount = 0;
+    bool m_bHookChanged = false;
 };
 
 extern CDebugger* theDebugger;

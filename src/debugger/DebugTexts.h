@@ -12,6 +12,10 @@ inline constexpr const char* kErrorNotString = "(error object is not a string)";
 // The value of a watch or value tip whose evaluation ran out of time.
 inline constexpr const char* kEvaluationTooLong =
     "the evaluation ran for more than a second and was stopped";
+// "The program file PATH is damaged (REASON); rebuild the project." The run does not start.
+inline constexpr const char* kDamagedChunk = "The program file ";
+inline constexpr const char* kDamagedChunkMiddle = " is damaged (";
+inline constexpr const char* kDamagedChunkEnd = "); rebuild the project.";
 // Followed by the interpreter's path, ": " and the reason.
 inline constexpr const char* kCannotExecute = "Cannot start the Lua interpreter ";
 

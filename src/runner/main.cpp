@@ -1,6 +1,9 @@
 // The stand-alone interpreter that the Execute command starts: runs one chunk file in a fresh
 // state that has only the three built-ins, and exits with 0, or 1 after a load or run error.
+// With --check it only loads the chunk: Lua 5.0's loader crashes on some damaged chunks, so
+// the IDE has a chunk loaded here, in a child, before it loads it in its own process.
 #include <cstdio>
+#include <string>
 
 #include "debugger/CLuaBuiltins.h"
 #include "runner/CRunnerHost.h"
@@ -30,6 +33,26 @@ static bool RunChunk(lua_State* L)
     return status == 0;
 }
 
+static int Check(const char* path)
+{
+    lua_State* L = lua_open();
+    if (L == nullptr)
+        return 1;
+    CRunnerHost host;
+    const bool ok = LoadChunk(L, path, host);
+    lua_close(L);
+    return ok ? 0 : 1;
+}
+
+// `arg` as the stock interpreter defines it, with the program's path as arg[0]; the standard
+// plug-in finds the path in the registry when it defines `arg` itself.
+static void DefineProgramPath(lua_State* L, const char* path)
+{
+    lua_pushstring(L, "corvel.program");
+    lua_pushstring(L, path);
+    lua_settable(L, LUA_REGISTRYINDEX);
+}
+
 static int Run(const char* path)
 {
     CRunnerHost host;
@@ -40,6 +63,7 @@ static int Run(const char* path)
         return 1;
     }
     CLuaBuiltins::Register(L);
+    DefineProgramPath(L, path);
     bool ok = LoadChunk(L, path, host) && RunChunk(L);
     lua_close(L);
     host.FreeModules();
@@ -50,6 +74,8 @@ static int Run(const char* path)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--check")
+        return Check(argv[2]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s CHUNK\n", argc > 0 ? argv[0] : "lua");
         return 1;

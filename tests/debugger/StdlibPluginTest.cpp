@@ -115,7 +115,7 @@ TEST_F(StdlibPluginTest, OpensTheLibrariesAndKeepsTheBuiltins)
                   "assert(math.floor(math.pi) == 3 and type(os.time()) == 'number')\n"
                   "assert(type(io.read) == 'function' and type(coroutine.create) == 'function')\n"
                   "assert(tostring(12) == '12' and pcall(error, 'x') == false)\n"
-                  "assert(debug == nil)\n"
+                  "assert(type(debug.traceback) == 'function' and type(debug.sethook) == 'function')\n"
                   "assert(type(arg) == 'table' and arg.n == 0 and arg[1] == nil)\n"),
               "");
 }

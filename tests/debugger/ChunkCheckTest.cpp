@@ -1,0 +1,71 @@
+// A program file is loaded once in a child before the IDE loads it: a child that dies (Lua
+// 5.0's loader crashes on some damaged chunks) or never finishes means no run and a message
+// naming the file; a chunk the loader refuses cleanly still goes the usual way.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "DebugSession.h"
+#include "debugger/ChunkCheck.h"
+#include "debugger/DebugTexts.h"
+#include "platform/Path.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+const std::string kRunner = Path::ModuleDir() + "/lua";
+
+// A checker that dies as the crashing loader does.
+std::string CrashingChecker(const std::string& dir)
+{
+    const std::string path = Path::Join(dir, "crashing-check");
+    WriteText(path, "#!/bin/sh\nkill -SEGV $$\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+} // namespace
+
+TEST(ChunkCheck, TellsLoadableRefusedAndDamagedChunksApart)
+{
+    DebugSession s;
+    s.Add("main.lua", "local a = 1\n");
+    ASSERT_TRUE(s.build.project.BuildProject());
+    const std::string chunk = s.build.project.GetDebugPath();
+    std::string reason;
+    EXPECT_EQ(ChunkCheck::Run(kRunner, chunk, reason), ChunkCheck::kLoads);
+    const std::string bytes = ReadText(chunk);
+    const std::string truncated = chunk + ".truncated";
+    WriteText(truncated, bytes.substr(0, bytes.size() / 2));
+    EXPECT_EQ(ChunkCheck::Run(kRunner, truncated, reason), ChunkCheck::kRefused);
+    EXPECT_EQ(ChunkCheck::Run(CrashingChecker(s.build.dir), chunk, reason), ChunkCheck::kDamaged);
+    EXPECT_NE(reason.find("crashed"), std::string::npos) << reason;
+    EXPECT_EQ(ChunkCheck::Run(s.build.dir + "/no-such-checker", chunk, reason), ChunkCheck::kUnchecked);
+}
+
+TEST(ChunkCheck, ADamagedChunkStartsNoRunAndNoExecute)
+{
+    DebugSession s;
+    s.Add("main.lua", "_ALERT('ran')\n");
+    ASSERT_TRUE(s.build.project.BuildProject());
+    s.debugger.SetCheckerPath(CrashingChecker(s.build.dir));
+    EXPECT_FALSE(s.debugger.PrepareRun());
+    EXPECT_FALSE(s.debugger.GetEngine().IsOpen());
+    EXPECT_FALSE(s.debugger.StartWorker() && s.WaitStop());
+    ASSERT_FALSE(s.frame.messages.empty());
+    const std::string expected = DebugTexts::kDamagedChunk + s.build.project.GetDebugPath() +
+                                 DebugTexts::kDamagedChunkMiddle;
+    EXPECT_EQ(s.frame.messages.back().rfind(expected, 0), 0u) << s.frame.messages.back();
+    EXPECT_EQ(s.frame.output.find("ran"), std::string::npos);
+
+    const std::string marker = s.build.dir + "/executed";
+    const std::string interpreter = s.build.dir + "/fake-lua";
+    WriteText(interpreter, "#!/bin/sh\necho \"$@\" > '" + marker + "'\n");
+    chmod(interpreter.c_str(), 0755);
+    s.debugger.SetInterpreterPath(interpreter);
+    const size_t before = s.frame.messages.size();
+    s.debugger.ExecuteProgram();
+    EXPECT_EQ(s.frame.messages.size(), before + 1);
+    std::string text;
+    EXPECT_FALSE(TryReadText(marker, text));
+}
