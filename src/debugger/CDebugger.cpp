@@ -781,6 +781,8 @@ int CDebugger::SetProgramHook(lua_State* L)
         events |= LUA_MASKCOUNT;
     self->m_nProgramMask = events;
     self->m_nProgramCount = count > 0 ? count : 0;
+    // The stock library's lua_sethook swallows the next line event; so does the program's hook.
+    self->m_bSkipProgramLine = (events & LUA_MASKLINE) != 0;
     self->m_pProgramHookThread.store(off || events == 0 ? nullptr : L);
     self->m_bCanTrack = self->m_workerIndex.IsFilled() && !self->m_workerIndex.IsEmpty() &&
                         luaG_inithooks != nullptr && self->m_pProgramHookThread.load() == nullptr;
@@ -820,6 +822,10 @@ void CDebugger::CallProgramHook(lua_State* L, lua_Debug* ar)
     const int bit = event == LUA_HOOKTAILRET ? LUA_MASKRET : 1 << event;
     if ((m_nProgramMask & bit) == 0 || event < 0 || event > LUA_HOOKTAILRET)
         return;
+    if (event == LUA_HOOKLINE && m_bSkipProgramLine) {
+        m_bSkipProgramLine = false;
+        return;
+    }
     lua_pushstring(L, kProgramHookKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_isfunction(L, -1)) {

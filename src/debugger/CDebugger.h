@@ -262,6 +262,7 @@ private:
     // Worker only: the program's hook's events and count; the hook must be set again.
     int m_nProgramMask = 0;
     int m_nProgramCount = 0;
+    bool m_bSkipProgramLine = false;
     bool m_bHookChanged = false;
 };
 
