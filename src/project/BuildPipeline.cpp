@@ -3,6 +3,7 @@
 // step runs is decided each time from the file times on disk.
 #include <sys/wait.h>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "lua/ChunkLines.h"
@@ -169,14 +170,14 @@ bool CProject::CheckOutputPrefix()
 // building would compile one of them and link it twice.
 bool CProject::CheckDistinctObjects()
 {
-    for (size_t i = 0; i < m_arrFiles.size(); ++i) {
-        for (size_t j = 0; j < i; ++j) {
-            if (m_arrFiles[i]->GetObjectPath() != m_arrFiles[j]->GetObjectPath())
-                continue;
-            m_ui.AppendBuildText(BuildTexts::SharedObject(m_arrFiles[j]->GetPath(), m_arrFiles[i]->GetPath(),
-                                                          m_arrFiles[i]->GetObjectPath()));
-            return false;
-        }
+    std::unordered_map<std::string, const CProjectFile*> owners;
+    for (const auto& entry : m_arrFiles) {
+        const std::string object = entry->GetObjectPath();
+        auto [owner, added] = owners.emplace(object, entry.get());
+        if (added)
+            continue;
+        m_ui.AppendBuildText(BuildTexts::SharedObject(owner->second->GetPath(), entry->GetPath(), object));
+        return false;
     }
     return true;
 }
