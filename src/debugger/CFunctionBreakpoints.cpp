@@ -3,13 +3,14 @@
 
 
 std::atomic<uint32_t> CFunctionBreakpoints::s_nEpoch{1};
+std::atomic<bool> CFunctionBreakpoints::s_bPlanting{false};
 
 // A userdata nobody holds is finalised by the next collection, which plants the next one.
-// Once the run's hook is gone (the state is closing) none is planted.
+// Once the state is closing none is planted.
 int CFunctionBreakpoints::OnCollected(lua_State* L)
 {
     s_nEpoch.fetch_add(1, std::memory_order_relaxed);
-    if (lua_gethook(L) != nullptr && lua_getmetatable(L, 1) != 0)
+    if (s_bPlanting.load() && lua_getmetatable(L, 1) != 0)
         PlantSentinel(L, lua_gettop(L));
     return 0;
 }
@@ -28,6 +29,7 @@ void CFunctionBreakpoints::StartRun(lua_State* L)
     m_functions.Clear();
     if (L == nullptr)
         return;
+    s_bPlanting.store(true);
     if (lua_isfunction(L, -1))
         m_functions.AddFunction(L);
     lua_newtable(L);

@@ -26,6 +26,8 @@ public:
     // At the start of a run, the chunk on the top of `L`'s stack: its functions are read, and a
     // sentinel the collector finalises tells of every collection.
     void StartRun(lua_State* L);
+    // Before a state closes: its collector's last finalisations plant no sentinel.
+    static void StopPlanting() { s_bPlanting.store(false); }
     // The breakpoints changed (or calls went unseen): every decision is made again, and until
     // then any frame on the stack may reach a breakpoint.
     void Forget()
@@ -99,6 +101,7 @@ private:
 
     // Counts the collector's cycles: a closure's address can be reused only after one.
     static std::atomic<uint32_t> s_nEpoch;
+    static std::atomic<bool> s_bPlanting;
 
     CChunkFunctions m_functions;
     uint32_t m_nGeneration = 1;

@@ -2,6 +2,7 @@
 // closing it with the plug-ins it loaded, and the built-ins' view of the run.
 #include "debugger/CLuaDebugEngine.h"
 
+#include "debugger/CFunctionBreakpoints.h"
 #include "debugger/DebugMessages.h"
 
 CLuaDebugEngine* theEngine = nullptr;
@@ -60,6 +61,7 @@ void CLuaDebugEngine::Close()
     if (m_L != nullptr) {
         // Finalizers run by lua_close must not reach the hook of a run that is ending.
         lua_sethook(m_L, nullptr, 0, 0);
+        CFunctionBreakpoints::StopPlanting();
         lua_close(m_L);
         m_L = nullptr;
     }

@@ -33,7 +33,14 @@ const char* const kPaths = "loadlib(\"stdlib.dll\")\n"                         /
                            "co()\n"                                            // 20
                            "local d = quiet(5) + marked(6)\n"                  // 21
                            "local e = loadstring(\"return ...\")\n"            // 22
-                           "d = quiet(1)\n";                                   // 23
+                           "d = quiet(1)\n"                                    // 23
+                           // New closures at addresses the collector may reuse.
+                           "for k = 1, 4 do\n"                                 // 24
+                           "  local f = function() return quiet(k) end\n"      // 25
+                           "  if math.mod(k, 2) == 0 then f = function() return marked(k) end end\n"   // 26
+                           "  f()\n"                                           // 27
+                           "  collectgarbage()\n"                              // 28
+                           "end\n";                                            // 29
 
 void AddProgram(DebugSession& s)
 {
@@ -86,7 +93,7 @@ TEST(FunctionTracing, RunModeStopsAtEveryLineEventOfABreakpointLine)
 {
     const Strings events = EveryLineEvent();
     ASSERT_GT(events.size(), 40u);
-    const std::vector<std::vector<int>> cases = {{9}, {8}, {4}, {17, 23}, {12}, {18}, {3, 19}, {5, 9, 21}, {6, 10}};
+    const std::vector<std::vector<int>> cases = {{9}, {8}, {4}, {17, 23}, {12}, {18}, {3, 19}, {5, 9, 21}, {6, 10}, {25, 26}};
     for (const std::vector<int>& breakpoints : cases) {
         Strings expected;
         for (const std::string& event : events)
