@@ -80,7 +80,7 @@ private:
     void OnPause(const Json& request, const Json& args);
     void OnTerminate(const Json& request, const Json& args);
     void OnDisconnect(const Json& request, const Json& args);
-    // Requests of a paused program (CDapSessionInspection.cpp).
+    // Requests of a paused program (CDapSessionPausedViews.cpp).
     void OnThreads(const Json& request, const Json& args);
     void OnStackTrace(const Json& request, const Json& args);
     void OnScopes(const Json& request, const Json& args);
