@@ -3,6 +3,8 @@
 // functions are walked with an explicit stack, so a damaged dump cannot overrun anything.
 #include "debugger/CChunkFunctions.h"
 
+#include "lua/LuaDump.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -193,32 +195,14 @@ bool ReadAll(Cursor& c, std::vector<ReadFunction>& functions)
     return true;
 }
 
-struct DumpBuffer {
-    std::string bytes;
-    bool failed = false;
-};
-
-// Called by lua_dump from C: an allocation failure must not unwind through Lua's frames.
-int Append(lua_State*, const void* data, size_t size, void* context)
-{
-    auto* buffer = static_cast<DumpBuffer*>(context);
-    try {
-        buffer->bytes.append(static_cast<const char*>(data), size);
-    } catch (const std::bad_alloc&) {
-        buffer->failed = true;
-        return 0;
-    }
-    return 1;
-}
-
 } // namespace
 
 bool CChunkFunctions::AddFunction(lua_State* L)
 {
-    DumpBuffer buffer;
-    if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1) || lua_dump(L, Append, &buffer) == 0 || buffer.failed)
+    std::string bytes;
+    if (!DumpLuaFunction(L, bytes))
         return false;
-    return AddDump(buffer.bytes.data(), buffer.bytes.size());
+    return AddDump(bytes.data(), bytes.size());
 }
 
 bool CChunkFunctions::AddDump(const char* dump, size_t size)

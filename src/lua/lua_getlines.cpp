@@ -3,6 +3,7 @@
 // tables are read back out of the dump.
 #include "lua/ChunkLines.h"
 #include "lua/LuaApi.h"
+#include "lua/LuaDump.h"
 
 #include <algorithm>
 #include <new>
@@ -11,32 +12,12 @@
 
 namespace {
 
-struct DumpBuffer {
-    std::string bytes;
-    bool failed = false;
-};
-
-// Called by lua_dump from C: an allocation failure must not unwind through Lua's frames.
-int AppendToBuffer(lua_State*, const void* data, size_t size, void* context)
-{
-    auto* buffer = static_cast<DumpBuffer*>(context);
-    try {
-        buffer->bytes.append(static_cast<const char*>(data), size);
-    } catch (const std::bad_alloc&) {
-        buffer->failed = true;
-        return 0;
-    }
-    return 1;
-}
-
 bool CollectLines(lua_State* L, std::vector<int>& lines)
 {
-    if (lua_gettop(L) < 1 || !lua_isfunction(L, -1) || lua_iscfunction(L, -1))
+    std::string bytes;
+    if (!DumpLuaFunction(L, bytes))
         return false;
-    DumpBuffer buffer;
-    if (lua_dump(L, AppendToBuffer, &buffer) == 0 || buffer.failed)
-        return false;
-    return ChunkLines::Read(buffer.bytes.data(), buffer.bytes.size(), lines);
+    return ChunkLines::Read(bytes.data(), bytes.size(), lines);
 }
 
 } // namespace
