@@ -160,7 +160,8 @@ static void SetFunction(lua_State* L, int table, const char* name, lua_CFunction
 }
 
 /* Inside the IDE the program shares the IDE's process: os.exit would end the IDE with all its
- * unsaved work. It ends the program with an error instead, which the traceback places. */
+ * unsaved work. The host's exit ends the run instead; a host that offers none gets an error,
+ * which the traceback places. */
 static int ExitInsideIde(lua_State* L)
 {
     return luaL_error(L, "os.exit(%d) called: the program ends here",
@@ -174,7 +175,12 @@ static void ReplaceExit(lua_State* L)
     lua_gettable(L, LUA_GLOBALSINDEX);
     if (lua_istable(L, -1)) {
         lua_pushstring(L, "exit");
-        lua_pushcfunction(L, ExitInsideIde);
+        lua_pushstring(L, "corvel.exit");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (!lua_iscfunction(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushcfunction(L, ExitInsideIde);
+        }
         lua_settable(L, top + 1);
     }
     lua_settop(L, top);

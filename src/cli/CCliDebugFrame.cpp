@@ -2,12 +2,9 @@
 #include "cli/CCliDebugFrame.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "debugger/CDebugger.h"
 #include "debugger/DebugMessages.h"
-#include "debugger/DebugTexts.h"
-#include "lua/LuaApi.h"
 #include "project/CProject.h"
 
 static void PrintLine(const std::string& text)
@@ -22,14 +19,8 @@ CCliDebugFrame::CCliDebugFrame(CProject& project, bool answerBreakpoints)
 {
 }
 
-// A program that ran out of memory gets no error handler call (Lua 5.0 passes the message by
-// without it), so its message is written here, before the exit line, as the stock interpreter
-// writes it.
 void CCliDebugFrame::OnDebugOutput(const char* text)
 {
-    if (std::strcmp(text, DebugTexts::kProgramExited) == 0 && m_pDebugger != nullptr &&
-        m_pDebugger->GetEngine().GetRunStatus() == LUA_ERRMEM)
-        std::fputs("not enough memory\n", stdout);
     std::fputs(text, stdout);
     std::fflush(stdout);
 }

@@ -142,7 +142,7 @@ int CCliDebugSession::Run()
         Serve();
     }
     ReportEnd();
-    return m_debugger.GetEngine().GetRunStatus() == 0 ? 0 : 1;
+    return m_debugger.GetExitStatus();
 }
 
 // The run starts at once, as Go starts it; `go` resumes it, and `restart` starts the next

@@ -137,7 +137,7 @@ void CDapSession::CheckRunEnd()
     m_bStopping = false;
     m_variables.Forget();
     m_phase = Phase::Ended;
-    SendEvent("exited", {{"exitCode", m_debugger.GetEngine().GetRunStatus() == 0 ? 0 : 1}});
+    SendEvent("exited", {{"exitCode", m_debugger.GetExitStatus()}});
     SendEvent("terminated");
 }
 

@@ -6,6 +6,7 @@
 #include "debugger/CDebugger.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <csetjmp>
 #include <cstring>
 #include <unistd.h>
@@ -245,6 +246,7 @@ bool CDebugger::StartWorker()
     ReleaseWorker();
     m_bExiting.store(false);
     m_bRunOver.store(false);
+    m_nExitStatus.store(kNoExitStatus);
     m_bPaused.store(false);
     m_bInspectable.store(false);
     m_pWorker = new CWorkerThread([this] { WorkerMain(); });
@@ -255,8 +257,8 @@ bool CDebugger::StartWorker()
     return true;
 }
 
-// What the standard plug-in finds in the registry: the program's path (its arg[0]) and the
-// debug library's hook functions that live beside the debugger's own hook.
+// What the standard plug-in finds in the registry: the program's path (its arg[0]), the
+// debug library's hook functions that live beside the debugger's own hook, and os.exit.
 void CDebugger::OfferToPlugins(const std::string& chunk)
 {
     lua_State* L = m_engine.m_L;
@@ -271,6 +273,31 @@ void CDebugger::OfferToPlugins(const std::string& chunk)
     lua_pushstring(L, "corvel.gethook");
     lua_pushcfunction(L, GetProgramHook);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushstring(L, "corvel.exit");
+    lua_pushcfunction(L, ExitProgram);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// The program shares the IDE's process, so os.exit ends the run, not the process: through the
+// run's own exit, which never goes back into Lua, so no pcall of the program catches it. A watch
+// or value tip runs on another thread, where the program cannot end.
+int CDebugger::ExitProgram(lua_State* L)
+{
+    CDebugger* self = s_pHookTarget;
+    const int status = static_cast<int>(luaL_optnumber(L, 1, EXIT_SUCCESS));
+    if (self == nullptr || t_pExitJump == nullptr)
+        return luaL_error(L, "%s", DebugTexts::kExitOutsideProgram);
+    self->m_nExitStatus.store(status);
+    self->ExitRun();
+    return 0;
+}
+
+int CDebugger::GetExitStatus() const
+{
+    const int status = m_nExitStatus.load();
+    if (status != kNoExitStatus)
+        return status;
+    return m_engine.GetRunStatus() == 0 ? 0 : 1;
 }
 
 // A chunk that crashes the loader in a child is never loaded here (nor started by Execute).

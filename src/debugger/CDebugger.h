@@ -84,6 +84,9 @@ public:
     // The worker is waiting in its stop sequence for a resume.
     bool IsPaused() const { return m_bPaused.load(); }
     int GetMode() const { return m_nMode.load(); }
+    // How the last run ended, for a shell: the status given to os.exit, else 0 when the chunk
+    // returned and 1 when it ended with an error.
+    int GetExitStatus() const;
     CLuaDebugEngine& GetEngine() { return m_engine; }
 
     // Worker thread.
@@ -119,6 +122,8 @@ public:
     // for the standard plug-in), and the call of the program's hook at an event.
     static int SetProgramHook(lua_State* L);
     static int GetProgramHook(lua_State* L);
+    // os.exit inside a run (offered to the standard plug-in like the hook functions).
+    static int ExitProgram(lua_State* L);
     void CallProgramHook(lua_State* L, lua_Debug* ar);
     // The thread whose program hook is set (only one, as with the stock library), null for none.
     std::atomic<lua_State*> m_pProgramHookThread{nullptr};
@@ -225,6 +230,9 @@ private:
     std::atomic<bool> m_bExiting{false};
     // The exit path is done: the run is over though the thread may not have returned yet.
     std::atomic<bool> m_bRunOver{false};
+    // The status the program gave os.exit, kNoExitStatus when it did not call it.
+    static constexpr int kNoExitStatus = -1;
+    std::atomic<int> m_nExitStatus{kNoExitStatus};
     std::atomic<bool> m_bPaused{false};
     std::atomic<bool> m_bInspectable{false};
 

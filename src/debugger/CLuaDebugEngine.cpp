@@ -4,6 +4,7 @@
 
 #include "debugger/CFunctionBreakpoints.h"
 #include "debugger/DebugMessages.h"
+#include "debugger/DebugTexts.h"
 
 CLuaDebugEngine* theEngine = nullptr;
 
@@ -53,6 +54,8 @@ int CLuaDebugEngine::Run()
     lua_gettable(m_L, LUA_GLOBALSINDEX);
     lua_insert(m_L, chunk);
     m_nRunStatus = lua_pcall(m_L, 0, LUA_MULTRET, chunk);
+    if (m_nRunStatus == LUA_ERRMEM)
+        Notify(WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(DebugTexts::kOutOfMemory));
     return 1;
 }
 

@@ -4,6 +4,9 @@
 namespace DebugTexts {
 
 inline constexpr const char* kProgramExited = "The program has exited...\n";
+inline constexpr const char* kExitOutsideProgram = "os.exit can end the program only from the program's own code";
+// Lua calls no error handler when memory runs out; the stock interpreter writes this.
+inline constexpr const char* kOutOfMemory = "not enough memory\n";
 inline constexpr const char* kBreakpointsMoved =
     "One or more breakpoints are not positioned on valid lines. These breakpoints have been moved "
     "to the next valid line.";

@@ -8,6 +8,8 @@
 
 #include "app/DialogHooks.h"
 #include "editor/EmbeddedXrc.h"
+#include "platform/Path.h"
+#include "project/ProjectTexts.h"
 
 CProjectSettingsDlg::CProjectSettingsDlg(wxWindow* parent)
 {
@@ -68,9 +70,19 @@ bool CProjectSettingsDlg::TransferDataFromWindow()
     return true;
 }
 
+// The prefix names the output files inside the output directory: a path there could make a
+// build or Clean write or delete outside it.
 void CProjectSettingsDlg::OnOK(wxCommandEvent&)
 {
     TransferDataFromWindow();
+    if (!Path::IsPlainName(m_strPrefix)) {
+        ShowMessageBox(ProjectTexts::kPrefixNotPlain, wxOK | wxICON_EXCLAMATION, this);
+        if (wxTextCtrl* prefix = TextAt(this, IDC_PREFIX)) {
+            prefix->SetFocus();
+            prefix->SelectAll();
+        }
+        return;
+    }
     SetReturnCode(wxID_OK);
     if (IsModal())
         EndModal(wxID_OK);

@@ -255,6 +255,21 @@ TEST_F(CliDebug, ChunkLoadedByARelativeNameStopsAtItsBreakpoints)
     EXPECT_NE(result.out.find("paused\ndone\n"), std::string::npos) << result.out;
 }
 
+// os.exit ends the program with its status and no traceback, under run as under the Execute
+// interpreter, and the program's pcall does not catch it.
+TEST_F(CliDebug, RunEndsWithTheStatusGivenToOsExit)
+{
+    Project({{"init.lua", "loadlib(\"stdlib.dll\")\n"},
+             {"main.lua", "print(\"before\")\nlocal ok = pcall(os.exit, 3)\nprint(\"after\", ok)\n"}});
+    ChildResult run = CliWithInput({"run", Lpr()}, "");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.out, "before\nThe program has exited...\n");
+    EXPECT_EQ(run.err, "");
+    ChildResult execute = RunChild({CORVEL_BIN_DIR "/lua", dir / "Output/Demo.debug"});
+    EXPECT_EQ(execute.status, 3) << execute.err;
+    EXPECT_EQ(execute.out, "before\n");
+}
+
 // Lua calls no error handler when memory runs out: the message is written all the same, under
 // run and under the Execute interpreter, as the stock interpreter writes it.
 TEST_F(CliDebug, RunningOutOfMemorySaysSo)

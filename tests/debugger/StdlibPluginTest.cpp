@@ -170,7 +170,8 @@ TEST_F(StdlibPluginTest, ErrorsKeepTheLibrarysTexts)
         {"local f = io.open('" + Path("c.txt") + "', 'w') f:close() f:write('x')",
          "t:1: attempt to use a closed file"},
         {"tostring = function() return nil end print(1)", "t:1: `tostring' must return a string to `print'"},
-        // Inside the IDE os.exit ends the program, never the IDE's process.
+        // Inside the IDE os.exit never ends the process; a host that offers no exit of its own
+        // gets an error.
         {"os.exit(3)", "t:1: os.exit(3) called: the program ends here"},
         {"os.exit()", "t:1: os.exit(0) called: the program ends here"},
     };

@@ -196,6 +196,33 @@ TEST(ProjectSettingsDialog, ShowsTheSettingsAndGivesThemBackOnOkOnly)
     }
 }
 
+// A prefix with a path in it could make a build or Clean reach outside the output directory:
+// OK says why and keeps the dialog open, and the settings stay as they were.
+TEST(ProjectSettingsDialog, OkRefusesAPrefixThatIsNotAPlainName)
+{
+    for (const char* prefix : {"../../victim", "sub/name", "back\\slash", ".", ".."}) {
+        SCOPED_TRACE(prefix);
+        CMessageBoxAnswers boxes;
+        CProjectSettings settings{"Inter", "Out", "Prefix", 0};
+        bool stayedOpen = false;
+        ModalDialogHook previous = SetModalDialogHook([&](wxDialog& dialog, int& result) {
+            dialog.SetReturnCode(0);
+            Text(dialog, CProjectSettingsDlg::IDC_PREFIX)->SetValue(wxString::FromUTF8(prefix));
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            dialog.ProcessWindowEvent(ok);
+            stayedOpen = dialog.GetReturnCode() != wxID_OK;
+            result = dialog.GetReturnCode() == wxID_OK ? wxID_OK : wxID_CANCEL;
+            return true;
+        });
+        const bool accepted = CProjectSettingsDlg::Ask(nullptr, settings);
+        SetModalDialogHook(previous);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Output file prefix cannot contain / or \\, nor be . or .."});
+        EXPECT_EQ(settings.prefix, "Prefix");
+    }
+}
+
 TEST(NewProjectInIde, HelloWorldWritesItsStartingFile)
 {
     CIdeSession ide;
