@@ -260,7 +260,15 @@ TEST_F(DebuggerPanes, WatchesAreEvaluatedAtEachStopAndOnlyWhilePaused)
     EXPECT_EQ(Watches().GetItemText(2, 1), "");
     EXPECT_EQ(Watches().GetItemText(0, 1), "number : 7.000000");   // the last computed text stays
 
-    ASSERT_TRUE(m_ide.CommandToBreak(ID_DEBUG_BREAK));
+    // Break stops wherever the program is, which may still be before `n = 0` on a busy machine.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ASSERT_TRUE(m_ide.CommandToBreak(ID_DEBUG_BREAK));
+        if (Watches().GetItemText(1, 1).StartsWith("number : "))
+            break;
+        Frame()->RunCommand(ID_DEBUG_GO);
+        ASSERT_TRUE(m_ide.WaitForMode(UIMODE_RUN));
+        PumpEvents(20);
+    }
     Watches().OnEndEdit(3, "\"caf\\233\"");   // a string that is not UTF-8 shows as Latin-1
     EXPECT_EQ(Watches().GetItemText(3, 1), wxString::FromUTF8("string : caf\xc3\xa9"));
     const std::vector<std::string> values = ColumnTexts(Watches(), 1);
