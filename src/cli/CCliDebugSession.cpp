@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "cli/CCliCommandReader.h"
+#include "cli/CCliProjectUI.h"
 #include "cli/CliProject.h"
 #include "debugger/DebugMessages.h"
 #include "platform/CFileLock.h"
@@ -207,12 +208,30 @@ void CCliDebugSession::ToggleBreakpoint(const std::string& file, const std::stri
         entry->AddBreakpoint(line);
     else
         entry->RemoveBreakpoint(line);
-    m_project.SetModified();
-    // Under the lock, as the break command saves: this save waits for a concurrent command's
-    // read-modify-save to end.
+    SaveToggle(entry->GetPath(), line, set);
+}
+
+// Other commands may have changed the project file since the session read it (breakpoints,
+// settings, files): the toggle is made to the file as it is now, read and saved under its
+// lock as the break command does, so nothing they saved is overwritten. The moves the run's
+// start made to lines with code are made there too, from the same objects.
+void CCliDebugSession::SaveToggle(const std::string& file, int line, bool set)
+{
+    CCliProjectUI ui;
+    CProject current(ui);
     CFileLock lock;
-    lock.Lock(m_project.GetProjectPath());
-    m_project.SaveProject();
+    if (!OpenCliProject(current, ui, m_project.GetProjectPath(), &lock))
+        return;
+    current.RelocateBreakpoints();
+    CProjectFile* entry = current.FindFile(file);
+    if (entry == nullptr)
+        return;
+    if (set)
+        entry->AddBreakpoint(line);
+    else
+        entry->RemoveBreakpoint(line);
+    current.SetModified();
+    current.SaveProject();
 }
 
 bool CCliDebugSession::Execute(const std::string& line)

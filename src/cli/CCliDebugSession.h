@@ -33,6 +33,7 @@ private:
     // Executes one command line; false for quit.
     bool Execute(const std::string& line);
     CProjectFile* FindEntry(const std::string& file);
+    void SaveToggle(const std::string& file, int line, bool set);
     void ToggleBreakpoint(const std::string& file, const std::string& line, bool set);
 
     bool m_bDebugging;

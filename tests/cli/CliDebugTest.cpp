@@ -183,6 +183,21 @@ TEST_F(CliDebug, BreakpointsAreTheProjectsAndAreSaved)
     EXPECT_NE(info.out.find("| breakpoints: 3\n"), std::string::npos) << info.out;
 }
 
+// A break typed in a session is saved into the project file as it is then: a breakpoint that
+// another command saved while the session ran is kept.
+TEST_F(CliDebug, BreakInASessionKeepsWhatAnotherCommandSavedMeanwhile)
+{
+    Project({{"init.lua", "loadlib(\"stdlib.dll\")\n"},
+             {"main.lua", "os.execute(\"sh ./other.sh\")\nlocal a = 1\na = 2\na = 3\na = 4\n"}});
+    dir.Write("other.sh", "exec '" + kCli + "' break Demo.lpr main.lua 4\n");
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), Main(), "2"}).status, 0);
+    // `step` waits for the stop at line 2, which comes after the other command has saved.
+    ChildResult result = CliWithInput({"debug", Lpr()}, "step\nbreak main.lua 5\n", dir.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    ChildResult info = RunChild({kCli, "info", Lpr()});
+    EXPECT_NE(info.out.find("| breakpoints: 2 4 5\n"), std::string::npos) << info.out;
+}
+
 // Lua keeps hooks on in a coroutine that a watch resumes, on the thread that evaluates it: its
 // breakpoints must neither stop nor block that thread, and the program then steps as before.
 TEST_F(CliDebug, WatchThatResumesACoroutineRunsItToTheYield)
