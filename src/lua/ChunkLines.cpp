@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -140,13 +141,10 @@ bool ReadLineInfo(Cursor& c, std::vector<int>& lines)
     int count = 0;
     if (!ReadCount(c, count) || static_cast<size_t>(count) > c.Remaining() / c.intSize)
         return false;
-    lines.reserve(lines.size() + static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        int line = 0;
+    lines.resize(static_cast<size_t>(count));
+    for (int& line : lines)
         if (!ReadInt(c, line))
             return false;
-        lines.push_back(line);
-    }
     return true;
 }
 
@@ -192,11 +190,11 @@ bool SkipConstants(Cursor& c)
 }
 
 // Everything of a function up to its list of nested functions; returns that list's length.
-bool ReadFunctionHead(Cursor& c, std::vector<int>& lines, int& nested, std::string& source)
+bool ReadFunctionHead(Cursor& c, ChunkLines::Function& function, int& nested)
 {
-    int lineDefined = 0;
-    return ReadString(c, source) && ReadInt(c, lineDefined) && Skip(c, 4) // nups, numparams, is_vararg, maxstacksize
-           && ReadLineInfo(c, lines) && SkipLocals(c) && SkipUpvalueNames(c) && SkipConstants(c) &&
+    return ReadString(c, function.source) && ReadInt(c, function.lineDefined) &&
+           Skip(c, 4) // nups, numparams, is_vararg, maxstacksize
+           && ReadLineInfo(c, function.lines) && SkipLocals(c) && SkipUpvalueNames(c) && SkipConstants(c) &&
            ReadCount(c, nested);
 }
 
@@ -208,28 +206,30 @@ bool SkipCode(Cursor& c)
 
 // A function's code follows its nested functions, so each open function waits on the stack
 // with the number of nested functions still to walk.
-// `sources` gets the source names of the main function and of its direct nested functions.
-bool ReadFunctions(Cursor& c, std::vector<int>& lines, std::vector<std::string>& sources)
+bool ReadAll(Cursor& c, std::vector<ChunkLines::Function>& functions)
 {
-    std::vector<int> pending;
+    struct Open {
+        int index;    // in `functions`
+        int nested;   // still to walk
+    };
+    std::vector<Open> open;
     int nested = 0;
-    std::string source;
-    if (!ReadFunctionHead(c, lines, nested, source))
+    functions.emplace_back();
+    if (!ReadFunctionHead(c, functions.back(), nested))
         return false;
-    sources.push_back(source);
-    pending.push_back(nested);
-    while (!pending.empty()) {
-        if (pending.back() > 0) {
-            --pending.back();
-            if (!ReadFunctionHead(c, lines, nested, source))
+    open.push_back({0, nested});
+    while (!open.empty()) {
+        if (open.back().nested > 0) {
+            --open.back().nested;
+            functions.emplace_back();
+            functions.back().parent = open.back().index;
+            if (!ReadFunctionHead(c, functions.back(), nested))
                 return false;
-            if (pending.size() == 1)
-                sources.push_back(source);
-            pending.push_back(nested);
+            open.push_back({static_cast<int>(functions.size()) - 1, nested});
         } else {
             if (!SkipCode(c))
                 return false;
-            pending.pop_back();
+            open.pop_back();
         }
     }
     return true;
@@ -239,29 +239,40 @@ bool ReadFunctions(Cursor& c, std::vector<int>& lines, std::vector<std::string>&
 
 namespace ChunkLines {
 
-bool Read(const char* dump, size_t size, std::vector<int>& lines)
+bool ReadFunctions(const char* dump, size_t size, std::vector<Function>& functions)
 {
     Cursor c{reinterpret_cast<const unsigned char*>(dump), dump != nullptr ? size : 0};
-    std::vector<int> found;
-    std::vector<std::string> sources;
-    if (!ReadHeader(c) || !ReadFunctions(c, found, sources) || c.Remaining() != 0)
+    std::vector<Function> found;
+    if (!ReadHeader(c) || !ReadAll(c, found) || c.Remaining() != 0)
         return false;
-    lines.insert(lines.end(), found.begin(), found.end());
+    functions.insert(functions.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    return true;
+}
+
+bool Read(const char* dump, size_t size, std::vector<int>& lines)
+{
+    std::vector<Function> functions;
+    if (!ReadFunctions(dump, size, functions))
+        return false;
+    for (const Function& function : functions)
+        lines.insert(lines.end(), function.lines.begin(), function.lines.end());
     return true;
 }
 
 bool ReadSources(const char* dump, size_t size, std::vector<std::string>& sources)
 {
-    Cursor c{reinterpret_cast<const unsigned char*>(dump), dump != nullptr ? size : 0};
-    std::vector<int> lines;
-    std::vector<std::string> found;
-    if (!ReadHeader(c) || !ReadFunctions(c, lines, found) || c.Remaining() != 0)
+    std::vector<Function> functions;
+    if (!ReadFunctions(dump, size, functions))
         return false;
-    // luac names the function it links several chunks under after itself.
-    if (found.front() == "=(luac)")
-        sources.insert(sources.end(), found.begin() + 1, found.end());
-    else
-        sources.push_back(found.front());
+    // luac names the function it links several chunks under after itself; the chunks are its
+    // direct nested functions.
+    if (functions.front().source != "=(luac)") {
+        sources.push_back(functions.front().source);
+        return true;
+    }
+    for (const Function& function : functions)
+        if (function.parent == 0)
+            sources.push_back(function.source);
     return true;
 }
 
