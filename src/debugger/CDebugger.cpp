@@ -199,29 +199,23 @@ bool CDebugger::PrepareRun()
 {
     if (m_pProject == nullptr || IsRunActive())
         return false;
-    ReleaseWorker();
-    m_hWndMain = &m_proxy.window;
-    m_engine.SetWindow(m_hWndMain, &m_directProxy.window);
-    m_strTargetFile.clear();
-    m_nTargetLine = 0;
-    if (m_pUI != nullptr) {
-        m_pUI->ActivateDebugTab();
-        m_pUI->ClearDebugTab();
-    }
+    ClearForRun();
     if (!m_bIgnoreBreakpoints && m_pProject->RelocateBreakpoints() && m_pUI != nullptr)
         m_pUI->ShowMessage(DebugTexts::kBreakpointsMoved);
-    if (!ChunkLoadsSafely(m_pProject->GetDebugPath()))
-        return false;
-    m_engine.Open(m_pProject->GetDebugPath());
-    OfferToPlugins(m_pProject->GetDebugPath());
-    m_nMode.store(DM_RUN);
-    return true;
+    return OpenChunk(m_pProject->GetDebugPath());
 }
 
 bool CDebugger::PrepareRunChunk(const std::string& chunkPath)
 {
     if (IsRunActive())
         return false;
+    ClearForRun();
+    return OpenChunk(chunkPath);
+}
+
+// What a run starts from: the last worker released, no run-to-cursor target, an empty Debug tab.
+void CDebugger::ClearForRun()
+{
     ReleaseWorker();
     m_hWndMain = &m_proxy.window;
     m_engine.SetWindow(m_hWndMain, &m_directProxy.window);
@@ -231,6 +225,10 @@ bool CDebugger::PrepareRunChunk(const std::string& chunkPath)
         m_pUI->ActivateDebugTab();
         m_pUI->ClearDebugTab();
     }
+}
+
+bool CDebugger::OpenChunk(const std::string& chunkPath)
+{
     if (!ChunkLoadsSafely(chunkPath))
         return false;
     m_engine.Open(chunkPath);

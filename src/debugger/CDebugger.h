@@ -151,6 +151,8 @@ private:
 
     intptr_t Notify(unsigned int msg, uintptr_t wParam = 0, intptr_t lParam = 0);
     bool ChunkLoadsSafely(const std::string& chunk);
+    void ClearForRun();
+    bool OpenChunk(const std::string& chunkPath);
     void OfferToPlugins(const std::string& chunk);
     // Removes this controller's breakpoint listener from the attached project.
     void StopListening();
