@@ -64,6 +64,7 @@ TEST(ProgramEndInIde, OsExitEndsTheProgramAndTheIdeGoesOn)
         EXPECT_TRUE(ide.Frame()->IsShown());
         EXPECT_TRUE(ide.Boxes().Texts().empty());
     }
+    SaveScreenshot("program-exit");
 }
 
 TEST(ProgramEndInIde, RunningOutOfMemoryIsShownInTheDebugTab)
@@ -84,5 +85,6 @@ TEST(ProgramEndInIde, RunningOutOfMemoryIsShownInTheDebugTab)
     const std::string text = RunToEnd(ide);
     setrlimit(RLIMIT_AS, &previous);
     EXPECT_EQ(text, std::string("not enough memory\n") + kExited);
+    SaveScreenshot("out-of-memory");
     EXPECT_EQ(ide.Frame()->m_debugger.GetExitStatus(), 1);
 }
