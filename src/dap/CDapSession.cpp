@@ -227,8 +227,7 @@ void CDapSession::RequestStop()
     if (IsPaused())
         m_variables.Release();
     m_bStopping = true;
-    m_debugger.m_nMode.store(DM_STOP);
-    m_debugger.Resume();
+    m_debugger.RequestStop();
 }
 
 // ---- messages to the client -----------------------------------------------------------------
@@ -502,7 +501,7 @@ void CDapSession::OnConfigurationDone(const Json& request, const Json&)
     }
     m_host.Install();
     if (m_bStopOnEntry && !m_bNoDebug) {
-        m_debugger.m_nMode.store(DM_STEP_INTO);
+        m_debugger.StopAtFirstLine();
         m_bEntryPending = true;
     }
     if (!m_debugger.StartWorker()) {

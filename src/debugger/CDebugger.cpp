@@ -366,18 +366,29 @@ bool CDebugger::IsRunActive() const
 
 // ---- stopping -------------------------------------------------------------------------------
 
+void CDebugger::RequestStop()
+{
+    // A worker already on its exit path gets no UIMODE_RUN after its UIMODE_PROJECT.
+    if (!IsStopping() && !m_bExiting.load()) {
+        m_nMode.store(DM_STOP);
+        Resume();
+    } else {
+        m_evResume.Set();
+    }
+}
+
+void CDebugger::StopAtFirstLine()
+{
+    if (!IsRunActive())
+        SetModeUnlessStopping(DM_STEP_INTO);
+}
+
 bool CDebugger::StopRun(bool mayDefer)
 {
     if (m_pWorker == nullptr)
         return true;
     if (!m_pWorker->HasEnded()) {
-        // A worker already on its exit path gets no UIMODE_RUN after its UIMODE_PROJECT.
-        if (!IsStopping() && !m_bExiting.load()) {
-            m_nMode.store(DM_STOP);
-            Resume();
-        } else {
-            m_evResume.Set();
-        }
+        RequestStop();
         if (!WaitForWorker(mayDefer))
             return false;
     }

@@ -68,10 +68,15 @@ public:
     void StopDebugging();
     // The same, but always waits: for callers that are not inside a message handler.
     void StopDebuggingAndWait();
+    // The first half of StopDebugging: the worker is told to end and woken, not waited for
+    // (for a caller whose loop goes on serving the worker's exit path).
+    void RequestStop();
     bool PrepareRun();
     // PrepareRun with an explicit chunk and no project work (relocation).
     bool PrepareRunChunk(const std::string& chunkPath);
     bool StartWorker();
+    // Between PrepareRun and StartWorker: the run stops at its first line.
+    void StopAtFirstLine();
     void ExecuteProgram();
 
     // Inspection for the panes and the frame; they act only while the worker is stopped.
@@ -134,12 +139,12 @@ public:
     // function. Does nothing on any other thread.
     void ExitRun();
 
+private:
     // The run's mode: the commands set it on the user-interface thread while the worker runs
     // or waits, the worker reads it at every hook event and resets it to DM_RUN at a stop.
     // DM_STOP is final for a run.
     std::atomic<int> m_nMode{DM_RUN};
 
-private:
     // The window handed to the engine and the plug-ins: it forwards to the frame's carrier and
     // tells which of the worker's sends is in progress.
     struct ProxyWindow {
