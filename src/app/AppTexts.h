@@ -10,6 +10,7 @@ inline constexpr const char* kReady = "Ready";                                  
 inline constexpr const char* kCannotLoadEditor = "Can't load Scintilla dll 'SciLexer.dll'";
 inline constexpr const char* kStopDebugger = "This command will stop debugger";
 inline constexpr const char* kVersion = "1.0.0.1";
+inline constexpr const char* kUsage = "Usage: corvel [FILE | -p FILE | -pt FILE PRINTER [DRIVER [PORT]]]";
 }
 
 // Where the Help menu's commands lead: one place, so they are settings rather than code.

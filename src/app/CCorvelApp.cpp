@@ -64,7 +64,7 @@ bool CCorvelApp::OnInit()
 int CCorvelApp::OnRun()
 {
     if (!m_bStarted)
-        return 1;
+        return m_nEndStatus;
     return wxApp::OnRun();
 }
 
@@ -138,6 +138,9 @@ int CCorvelApp::ExitInstance()
     }
     SetApiErrorReporter(nullptr);
     CExecutor::SetWaitHook(nullptr);
+    // Windows still waiting to be deleted (those of a start that ended early) tell the frame's
+    // document manager of their end, so they go first.
+    DeletePendingObjects();
     delete m_pDocManager;
     m_pDocManager = nullptr;
     m_pDocTemplate = nullptr;
@@ -216,25 +219,51 @@ void CCorvelApp::SelectSettings()
     wxConfigBase::Set(m_pSettings.get());
 }
 
-// Nothing: a new document, Lua1. One path: that file. A file that cannot be opened is
-// reported and ends the start.
+// Nothing: a new document, Lua1. One path: that file. "-p FILE" prints the file to the
+// default printer and "-pt FILE PRINTER [DRIVER [PORT]]" to the printer named, after which the
+// start ends, as a desktop's print action expects ("/p" and "/pt" are taken too when a file
+// follows them). A file that cannot be opened or printed is reported and ends the start.
 bool CCorvelApp::ProcessCommandLine(const std::vector<wxString>& args)
 {
     if (args.empty())
         return m_pDocManager->CreateDocument(wxEmptyString, wxDOC_NEW) != nullptr;
-    if (args.size() > 1) {
-        ShowMessageBox("Usage: corvel [FILE]", wxOK | wxICON_ERROR);
+    const bool print = args.size() == 2 && (args[0] == "-p" || args[0] == "/p");
+    const bool printTo = args.size() >= 3 && args.size() <= 5 && (args[0] == "-pt" || args[0] == "/pt");
+    if (args.size() > 1 && !print && !printTo) {
+        Report(AppTexts::kUsage);
         return false;
     }
-    const wxString path = wxFileName(args[0]).GetAbsolutePath();
+    const wxString path = wxFileName(args.size() == 1 ? args[0] : args[1]).GetAbsolutePath();
     if (!wxFileName::FileExists(path) || !wxFileName::IsFileReadable(path)) {
-        const wxString text = wxString::Format("Cannot open file %s.\n%s", path,
-                                               wxFileName::Exists(path) ? "The file cannot be read." : "The file does not exist.");
-        std::fprintf(stderr, "%s\n", static_cast<const char*>(text.utf8_str()));
-        ShowMessageBox(text, wxOK | wxICON_EXCLAMATION);
+        Report(wxString::Format("Cannot open file %s.\n%s", path,
+                                wxFileName::Exists(path) ? "The file cannot be read." : "The file does not exist."));
         return false;
     }
-    return m_pDocManager->CreateDocument(path, wxDOC_SILENT) != nullptr;
+    wxDocument* document = m_pDocManager->CreateDocument(path, wxDOC_SILENT);
+    if (document == nullptr)
+        return false;
+    if (!print && !printTo)
+        return true;
+    PrintAndEnd(*document, printTo ? args[2] : wxString());
+    return false;
+}
+
+// A failure at start-up goes to the terminal that started the program as well as to the box.
+void CCorvelApp::Report(const wxString& text)
+{
+    std::fprintf(stderr, "%s\n", static_cast<const char*>(text.utf8_str()));
+    ShowMessageBox(text, wxOK | wxICON_EXCLAMATION);
+}
+
+void CCorvelApp::PrintAndEnd(wxDocument& document, const wxString& printer)
+{
+    auto* view = dynamic_cast<CLuaView*>(document.GetFirstView());
+    std::string reason = "the file has no view";
+    const bool printed = view != nullptr && view->PrintDirect(printer.utf8_string(), reason);
+    if (!printed)
+        Report(wxString::Format("Cannot print file %s.\n%s", document.GetFilename(), wxString::FromUTF8(reason)));
+    m_nEndStatus = printed ? 0 : 1;
+    m_pDocManager->CloseDocuments(true);
 }
 
 void CCorvelApp::OnAppAbout()

@@ -14,6 +14,7 @@ class CLuaView;
 class CMainFrame;
 class CProjectFile;
 class wxDocManager;
+class wxDocument;
 class wxDocTemplate;
 class wxFileConfig;
 
@@ -27,7 +28,7 @@ public:
     int OnExit() override;
 
     // Start-up with an explicit command line (its arguments after the program name). False
-    // ends the program (the error exit code is then 1).
+    // ends the program, with GetEndStatus() as its exit code.
     bool InitInstance(const std::vector<wxString>& args);
     int ExitInstance();
     // For window tests: the whole start-up on `args`, then the main frame; null on failure.
@@ -47,6 +48,7 @@ public:
     void OpenHelpTarget(int command);
 
     CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+    int GetEndStatus() const { return m_nEndStatus; }
     wxDocManager* GetDocManager() const { return m_pDocManager; }
     wxFileConfig* GetSettings() const { return m_pSettings.get(); }
     // The documents of the Lua template, in the template's order.
@@ -60,12 +62,17 @@ private:
     void SelectSettings();
     void ReportStartupProbe();
     bool ProcessCommandLine(const std::vector<wxString>& args);
+    void Report(const wxString& text);
+    void PrintAndEnd(wxDocument& document, const wxString& printer);
     void OnMainFrameGone(wxWindowDestroyEvent& event);
 
     wxDocManager* m_pDocManager = nullptr;
     std::unique_ptr<wxFileConfig> m_pSettings;
     CMainFrame* m_pMainFrame = nullptr;
     bool m_bStarted = false;
+    // The exit status of a start that ended before the window was shown: 1 for a failure, 0
+    // once the command line's printing is done.
+    int m_nEndStatus = 1;
 };
 
 wxDECLARE_APP(CCorvelApp);

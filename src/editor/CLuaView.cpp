@@ -17,6 +17,7 @@
 #include "app/CLuaFrame.h"
 #include "debugger/DebugMessages.h"
 #include "editor/CEditorHost.h"
+#include "editor/CPrintSpooler.h"
 #include "editor/ScintillaMessages.h"
 #include "project/CProjectFile.h"
 
@@ -253,6 +254,14 @@ void CLuaView::OnPrint(wxCommandEvent&)
     std::unique_ptr<wxPrintout> printout(CreatePrintout(false));
     if (!printer.Print(GetFrame(), printout.get(), true))
         return;
+}
+
+bool CLuaView::PrintDirect(const std::string& printer, std::string& reason)
+{
+    const wxString title = GetDocument() ? GetDocument()->GetUserReadableName() : wxString();
+    std::unique_ptr<wxPrintout> printout(CreatePrintout(false));
+    CPrintSpooler spooler(printer, title.utf8_string());
+    return spooler.Print(*printout, reason);
 }
 
 void CLuaView::OnPrintPreview(wxCommandEvent&)

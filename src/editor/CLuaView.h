@@ -4,6 +4,8 @@
 // entry in step.
 #pragma once
 
+#include <string>
+
 #include <wx/docview.h>
 #include <wx/stc/stc.h>
 
@@ -44,6 +46,9 @@ public:
     wxPrintout* OnCreatePrintout() override;
     // A printout of the whole text, or of the selection only.
     wxPrintout* CreatePrintout(bool selectionOnly);
+    // The whole document to `printer` (the default one when empty) with no dialog. False with
+    // the reason when nothing was printed.
+    bool PrintDirect(const std::string& printer, std::string& reason);
 
     CLuaEditor m_editor;
 

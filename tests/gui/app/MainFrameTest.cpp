@@ -179,6 +179,69 @@ TEST_F(MainFrameTest, CommandLineOpensAFileOrEndsTheStart)
     EXPECT_NE(answers.Texts()[0].find("missing.lua"), std::string::npos);
 }
 
+// The print switches print the file with no window and end the start: the pages go to the
+// system's print command as PostScript, the printer and title as arguments of their own.
+TEST_F(MainFrameTest, CommandLinePrintSwitchesPrintTheFileAndEnd)
+{
+    const std::string file = m_dir.File("given.lua");
+    WriteFileBytes(file, "print(\"hello printer\")\n");
+    const std::string bin = m_dir.File("bin");
+    std::filesystem::create_directory(bin);
+    // The stand-in print command keeps its arguments and the file it was given; it fails for
+    // the printer "Missing" as lp does.
+    WriteFileBytes(bin + "/lp", "#!/bin/sh\n"
+                                "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
+                                "for last; do :; done\n"
+                                "cp \"$last\" \"$(dirname \"$0\")/job.ps\"\n"
+                                "[ \"$2\" = Missing ] && { echo 'lp: The printer or class does not exist.' >&2; exit 1; }\n"
+                                "exit 0\n");
+    std::filesystem::permissions(bin + "/lp", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    const std::string spool = m_dir.File("spool");
+    std::filesystem::create_directory(spool);
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string oldTmpdir = tmpdir != nullptr ? tmpdir : "";
+    setenv("TMPDIR", spool.c_str(), 1);
+    struct Case {
+        std::vector<wxString> args;
+        std::string expectedArgs;   // before the file's path
+        int status;
+        const char* message;        // part of the box's text, "" for none
+    } cases[] = {
+        {{"-p", wxString::FromUTF8(file)}, "-t\ngiven.lua\n--\n", 0, ""},
+        {{"/pt", wxString::FromUTF8(file), "Office Jet", "driver", "port"}, "-d\nOffice Jet\n-t\ngiven.lua\n--\n", 0, ""},
+        {{"-pt", wxString::FromUTF8(file), "Missing"}, "-d\nMissing\n-t\ngiven.lua\n--\n", 1,
+         "lp: The printer or class does not exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        std::filesystem::remove(bin + "/args");
+        CMessageBoxAnswers answers;
+        EXPECT_EQ(wxGetApp().StartForTest(c.args), nullptr);
+        EXPECT_EQ(wxGetApp().GetEndStatus(), c.status);
+        const std::string args = ReadFileBytes(bin + "/args");
+        EXPECT_EQ(args.rfind(c.expectedArgs, 0), 0u) << args;
+        const std::string job = ReadFileBytes(bin + "/job.ps");
+        EXPECT_EQ(job.rfind("%!PS-Adobe", 0), 0u);
+        EXPECT_NE(job.find("(\"hello printer\")"), std::string::npos);
+        EXPECT_NE(job.find("showpage"), std::string::npos);
+        if (*c.message == '\0') {
+            EXPECT_TRUE(answers.Texts().empty());
+        } else {
+            ASSERT_EQ(answers.Texts().size(), 1u);
+            EXPECT_EQ(answers.Texts()[0], "Cannot print file " + file + ".\n" + c.message);
+        }
+    }
+    setenv("PATH", path.c_str(), 1);
+    if (oldTmpdir.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", oldTmpdir.c_str(), 1);
+    // The spooled copies are gone once their jobs are queued.
+    EXPECT_TRUE(std::filesystem::is_empty(spool));
+}
+
 TEST_F(MainFrameTest, RecentFilesKeepFourEntriesInTheFileMenu)
 {
     ASSERT_TRUE(Start());
