@@ -32,4 +32,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The shared libraries' packages come from dpkg-shlibdeps; luac is the packaged compiler.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "lua50")
+# Printing from the command line hands the pages to lp.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 include(CPack)
