@@ -33,8 +33,9 @@ CORVEL_STARTUP_PROBE=$probe XDG_CONFIG_HOME=$scratch/config \
     "$source_dir/tests/gui/support/with-xvfb.sh" timeout 30 "$prefix/bin/corvel" &
 server=$!
 for _ in $(seq 1 200); do [ -e "$probe" ] && break; sleep 0.1; done
-# Ending the IDE lets the wrapper end its X server.
-pkill -f "^$prefix/lib/corvel/corvel\$" || pkill -f "$prefix/bin/corvel" || true
+# Ending the IDE (only it: the wrapper's own command line names the program too) lets the
+# wrapper end its X server.
+pkill -f "^$prefix/(bin|lib/corvel)/corvel\$" || true
 wait "$server" 2>/dev/null || true
 [ -e "$probe" ] || fail "the installed IDE did not show its window"
 # The Debian package depends on the packages the program uses.

@@ -17,6 +17,19 @@ if [ -z "${number:-}" ]; then
 fi
 DISPLAY=":$number" "$@"
 status=$?
+# Xvfb can miss a TERM that comes just before it goes back to waiting for clients (it then
+# sleeps on with no client at all): a watcher repeats the TERM and kills a server still there
+# after two seconds.
 kill "$server" 2>/dev/null
+(
+    for _ in $(seq 20); do
+        sleep 0.1
+        kill "$server" 2>/dev/null || exit 0
+    done
+    kill -KILL "$server" 2>/dev/null
+) &
+watcher=$!
 wait "$server" 2>/dev/null
+kill "$watcher" 2>/dev/null
+wait "$watcher" 2>/dev/null
 exit $status
