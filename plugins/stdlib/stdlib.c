@@ -164,8 +164,11 @@ static void SetFunction(lua_State* L, int table, const char* name, lua_CFunction
  * which the traceback places. */
 static int ExitInsideIde(lua_State* L)
 {
-    return luaL_error(L, "os.exit(%d) called: the program ends here",
-                      (int) luaL_optnumber(L, 1, 0));
+    /* The number as Lua writes it: any cast of a number beyond int would be undefined. */
+    if (lua_isnoneornil(L, 1))
+        return luaL_error(L, "os.exit(0) called: the program ends here");
+    luaL_checknumber(L, 1);
+    return luaL_error(L, "os.exit(%s) called: the program ends here", lua_tostring(L, 1));
 }
 
 static void ReplaceExit(lua_State* L)

@@ -258,7 +258,7 @@ void CCorvelApp::Report(const wxString& text)
 void CCorvelApp::PrintAndEnd(wxDocument& document, const wxString& printer)
 {
     auto* view = dynamic_cast<CLuaView*>(document.GetFirstView());
-    std::string reason = "the file has no view";
+    std::string reason = "The file has no view.";
     const bool printed = view != nullptr && view->PrintDirect(printer.utf8_string(), reason);
     if (!printed)
         Report(wxString::Format("Cannot print file %s.\n%s", document.GetFilename(), wxString::FromUTF8(reason)));

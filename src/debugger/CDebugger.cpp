@@ -6,6 +6,7 @@
 #include "debugger/CDebugger.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <csetjmp>
 #include <cstring>
@@ -282,7 +283,9 @@ void CDebugger::OfferToPlugins(const std::string& chunk)
 int CDebugger::ExitProgram(lua_State* L)
 {
     CDebugger* self = s_pHookTarget;
-    const int status = static_cast<int>(luaL_optnumber(L, 1, EXIT_SUCCESS));
+    // Clamped: a number beyond int has no exit status of its own, and casting it is undefined.
+    const lua_Number number = luaL_optnumber(L, 1, EXIT_SUCCESS);
+    const int status = number <= INT_MIN ? INT_MIN : number >= INT_MAX ? INT_MAX : static_cast<int>(number);
     if (self == nullptr || t_pExitJump == nullptr)
         return luaL_error(L, "%s", DebugTexts::kExitOutsideProgram);
     self->m_nExitStatus.store(status);

@@ -1,5 +1,7 @@
 // os.exit in a debug run: it ends the program, never the process that debugs it, from any depth
 // (inside pcall, inside a coroutine), and its status is the run's. A watch cannot end the run.
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "DebugSession.h"
@@ -19,6 +21,7 @@ TEST(ProgramExit, EndsTheRunWithItsStatusFromAnyDepth)
     const ExitCase cases[] = {
         {"top level", "print('before')\nos.exit(3)\nprint('after')\n", 3},
         {"no status", "print('before')\nos.exit()\nprint('after')\n", 0},
+        {"a status beyond int", "print('before')\nos.exit(1e300)\nprint('after')\n", INT_MAX},
         {"inside pcall", "print('before')\nlocal ok = pcall(os.exit, 4)\nprint('after', ok)\n", 4},
         {"inside a coroutine",
          "print('before')\nlocal co = coroutine.create(function() os.exit(5) end)\n"
