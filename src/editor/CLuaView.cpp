@@ -258,9 +258,8 @@ void CLuaView::OnPrint(wxCommandEvent&)
 
 bool CLuaView::PrintDirect(const std::string& printer, std::string& reason)
 {
-    const wxString title = GetDocument() ? GetDocument()->GetUserReadableName() : wxString();
     std::unique_ptr<wxPrintout> printout(CreatePrintout(false));
-    CPrintSpooler spooler(printer, title.utf8_string());
+    CPrintSpooler spooler(printer);
     return spooler.Print(*printout, reason);
 }
 

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -13,6 +13,7 @@
 #include <wx/log.h>
 #include <wx/print.h>
 
+#include "platform/FileSystem.h"
 #include "platform/Process.h"
 
 namespace {
@@ -33,7 +34,7 @@ public:
         if (m_fd >= 0)
             close(m_fd);
         if (!m_path.empty())
-            unlink(m_path.c_str());
+            FileSystem::RemoveFile(m_path);
     }
     CScratchFile(const CScratchFile&) = delete;
     CScratchFile& operator=(const CScratchFile&) = delete;
@@ -41,19 +42,6 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
     const std::string& Path() const { return m_path; }
-    std::string ReadAll() const
-    {
-        std::string text;
-        char buffer[4096];
-        ssize_t got = 0;
-        off_t at = 0;
-        while ((got = pread(m_fd, buffer, sizeof buffer, at)) > 0) {
-            text.append(buffer, static_cast<size_t>(got));
-            at += got;
-        }
-        return text;
-    }
-
 private:
     std::string m_path;
     int m_fd = -1;
@@ -72,10 +60,7 @@ std::string OneLine(std::string text)
 
 } // namespace
 
-CPrintSpooler::CPrintSpooler(std::string printer, std::string title)
-    : m_strPrinter(std::move(printer)), m_strTitle(std::move(title))
-{
-}
+CPrintSpooler::CPrintSpooler(std::string printer) : m_strPrinter(std::move(printer)) {}
 
 bool CPrintSpooler::Print(wxPrintout& printout, std::string& reason)
 {
@@ -84,7 +69,8 @@ bool CPrintSpooler::Print(wxPrintout& printout, std::string& reason)
         reason = std::string("No temporary file: ") + std::strerror(errno) + ".";
         return false;
     }
-    return Render(printout, document.Path(), reason) && Queue(document.Path(), reason);
+    return Render(printout, document.Path(), reason) &&
+           Queue(document.Path(), printout.GetTitle().utf8_string(), reason);
 }
 
 bool CPrintSpooler::Render(wxPrintout& printout, const std::string& path, std::string& reason)
@@ -106,12 +92,12 @@ bool CPrintSpooler::Render(wxPrintout& printout, const std::string& path, std::s
 }
 
 // The printer name and title are single arguments of their own options: no shell sees them.
-bool CPrintSpooler::Queue(const std::string& path, std::string& reason)
+bool CPrintSpooler::Queue(const std::string& path, const std::string& title, std::string& reason)
 {
     std::vector<std::string> argv = {"lp"};
     if (!m_strPrinter.empty())
         argv.insert(argv.end(), {"-d", m_strPrinter});
-    argv.insert(argv.end(), {"-t", m_strTitle, "--", path});
+    argv.insert(argv.end(), {"-t", title, "--", path});
     CScratchFile errors;
     int error = 0;
     const pid_t child = Process::Spawn(argv, -1, errors.IsOpen() ? errors.Fd() : -1,
@@ -123,7 +109,9 @@ bool CPrintSpooler::Queue(const std::string& path, std::string& reason)
     const int status = Process::Wait(child);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return true;
-    const std::string said = errors.IsOpen() ? OneLine(errors.ReadAll()) : std::string();
+    std::string said;
+    if (errors.IsOpen() && FileSystem::ReadFile(errors.Path(), said))
+        said = OneLine(said);
     reason = !said.empty() ? said : "lp ended with " + Process::DescribeWaitStatus(status) + ".";
     return false;
 }

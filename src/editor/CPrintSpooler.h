@@ -10,17 +10,16 @@ class wxPrintout;
 
 class CPrintSpooler {
 public:
-    // `printer` empty: the default destination. `title` names the job in the queue.
-    CPrintSpooler(std::string printer, std::string title);
+    // `printer` empty: the default destination.
+    explicit CPrintSpooler(std::string printer);
 
-    // Renders every page of `printout` and queues them. False with the reason when nothing
-    // was queued.
+    // Renders every page of `printout` and queues them under the printout's title. False with
+    // the reason when nothing was queued.
     bool Print(wxPrintout& printout, std::string& reason);
 
 private:
     bool Render(wxPrintout& printout, const std::string& path, std::string& reason);
-    bool Queue(const std::string& path, std::string& reason);
+    bool Queue(const std::string& path, const std::string& title, std::string& reason);
 
     std::string m_strPrinter;
-    std::string m_strTitle;
 };
