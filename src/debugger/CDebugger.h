@@ -84,6 +84,8 @@ public:
     std::string EvaluateWatch(const std::string& expression);
     int GetHoverText(const char* name, char* out, std::size_t size = CLuaDebugEngine::kHoverTextSize);
 
+    // Whether a piece of Debug output is the traceback of a run-time error.
+    bool IsErrorText(const char* text) const { return m_engine.IsErrorText(text); }
     // A worker exists and has not ended.
     bool IsRunActive() const;
     // The worker is waiting in its stop sequence for a resume.

@@ -81,7 +81,9 @@ void CLuaDebugEngine::WriteOutput(const char* text)
 
 void CLuaDebugEngine::WriteError(const char* text)
 {
+    m_pErrorText.store(text);
     SendMessage(m_hWndError, WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(text), 0);
+    m_pErrorText.store(nullptr);
 }
 
 void CLuaDebugEngine::RecordModule(DynamicLibrary::Module module)

@@ -3,6 +3,7 @@
 // watches, value tips).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ public:
     // The thread whose stack inspection reads (the stop's thread), null without a state.
     lua_State* GetInspectState() const { return InspectState(); }
 
+    // Whether `text` is the traceback being written now (its send is in progress).
+    bool IsErrorText(const char* text) const { return text != nullptr && text == m_pErrorText.load(); }
+
     // ILuaBuiltinHost
     void WriteOutput(const char* text) override;
     void WriteError(const char* text) override;
@@ -94,6 +98,7 @@ private:
     lua_State* m_pStopL = nullptr;
     int m_nRunStatus = 0;
     int m_nFallbackRow = -1;
+    std::atomic<const char*> m_pErrorText{nullptr};
     std::vector<int> m_arrRowLevels;   // stack level of each call-stack row
 };
 

@@ -1,7 +1,7 @@
-// A debug run driven the way the IDE drives it, without a window: a headless frame that
-// answers every notification as the main frame would and records each one with its payload,
-// a carrier owned by the test thread (the user-interface thread here), a controller and a
-// real project built with the real luac.
+// A debug run driven the way every front end drives it: the real debug session with a view that
+// records what it is told and a tap that logs every message with its payload, the session's
+// carrier owned by the test thread (the user-interface thread here), and a real project built
+// with the real luac.
 #pragma once
 
 #include <chrono>
@@ -11,15 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include "debugger/CDebugSession.h"
 #include "debugger/CDebugger.h"
 #include "debugger/DebugMessages.h"
 #include "debugger/IDebugNotifications.h"
-#include "debugger/IDebuggerUI.h"
+#include "debugger/IDebugSessionView.h"
 #include "platform/CMessageCarrier.h"
 #include "platform/Path.h"
 #include "project/BuildTestProject.h"
 
-class CHeadlessFrame : public IMessageReceiver, public IDebugNotifications, public IDebuggerUI {
+// The front end of the tests: a view over the real session that records what it is told, and a
+// tap in front of the session that logs every message with its payload.
+class CRecordingView : public IMessageReceiver, public IDebugSessionView {
 public:
     struct Row {
         std::string text;
@@ -27,75 +30,43 @@ public:
         int line;
     };
 
-    explicit CHeadlessFrame(CProject& project) : m_project(project) {}
-
     intptr_t WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam) override
     {
-        return Handled(msg, DispatchDebugMessage(*this, msg, wParam, lParam));
+        Record(msg, wParam, lParam);
+        const intptr_t result = session->WindowProc(msg, wParam, lParam);
+        if (onMessage)
+            onMessage(msg);
+        return result;
     }
 
-    // IDebugNotifications: each call is recorded, then answered as the main frame would.
-    void OnDebugOutput(const char* text) override
+    // IDebugSessionView
+    void OnModeChanged(int mode, int) override { uiMode = mode; }
+    void OnShowPosition(const std::string& file, int line) override { positions.push_back(Where(file.c_str(), line)); }
+    void OnCallStack(const std::vector<DebugStackRow>& stack, int row) override
     {
-        log.push_back(std::to_string(WM_DEBUG_OUTPUT) + " " + text);
-        output += text;
-    }
-    bool OnQueryBreakpoint(const char* file, int line) override
-    {
-        Log(WM_DEBUG_QUERY_BREAKPOINT, Where(file, line));
-        return m_project.IsBreakpoint(file, line);
-    }
-    void OnShowPosition(const char* file, int line) override { Log(WM_DEBUG_SHOW_POSITION, Where(file, line)); }
-    void OnDebugRunning() override { SwitchMode(WM_DEBUG_RUNNING, UIMODE_RUN); }
-    void OnDebugPaused() override
-    {
-        Log(WM_DEBUG_PAUSED);
-        uiMode = UIMODE_BREAK;
-    }
-    void OnDebugExited() override { SwitchMode(WM_DEBUG_EXITED, UIMODE_PROJECT); }
-    void OnClearCallStack() override
-    {
-        Log(WM_DEBUG_CLEAR_CALLSTACK);
-        ClearRows();
-    }
-    void OnAddCallStack(const CallStackEntry& entry) override
-    {
-        Log(WM_DEBUG_ADD_CALLSTACK, Where(entry.file, entry.line));
-        rows.push_back({entry.text, entry.file, entry.line});
-    }
-    void OnSelectCallStack(int row) override
-    {
-        Log(WM_DEBUG_SELECT_CALLSTACK, std::to_string(row));
-        if (row < 0 || row >= static_cast<int>(rows.size()))
-            return;
+        rows.clear();
+        for (const DebugStackRow& r : stack)
+            rows.push_back({r.text, r.file, r.line});
         selection = row;
-        debugger->ShowLocals();
     }
-    int OnGetLevel() override
+    void OnLocals(const std::vector<DebugLocalRow>& list) override
     {
-        Log(WM_DEBUG_GET_LEVEL);
-        return selection;
-    }
-    void OnClearLocals() override
-    {
-        Log(WM_DEBUG_CLEAR_LOCALS);
         locals.clear();
+        for (const DebugLocalRow& local : list)
+            locals.push_back(local.name + "|" + local.type + "|" + local.value);
     }
-    void OnAddLocal(const LocalVariableEntry& entry) override
+    void OnWatches(const std::vector<DebugWatchRow>& list) override
     {
-        std::string local = std::string(entry.name) + "|" + entry.type + "|" + entry.value;
-        Log(WM_DEBUG_ADD_LOCAL, local);
-        locals.push_back(local);
-    }
-    void OnRefreshWatches() override
-    {
-        Log(WM_DEBUG_REFRESH_WATCHES);
         watchResults.clear();
-        for (const std::string& watch : watches)
-            watchResults.push_back(debugger->EvaluateWatch(watch));
+        for (const DebugWatchRow& watch : list)
+            watchResults.push_back(watch.result);
     }
-
-    // IDebuggerUI
+    void OnOutput(const char* text, DebugOutputKind kind) override
+    {
+        output += text;
+        kinds.push_back(kind);
+    }
+    void OnRunEnded(int status) override { endings.push_back(status); }
     void ActivateDebugTab() override { uiCalls.push_back("ActivateDebugTab"); }
     void ClearDebugTab() override
     {
@@ -112,21 +83,23 @@ public:
         return true;
     }
 
+    CDebugSession* session = nullptr;
     // Every message, as "NUMBER PAYLOAD"; files appear by their file name.
     std::vector<std::string> log;
     std::string output;   // the Debug tab
+    std::vector<DebugOutputKind> kinds;
     std::vector<std::string> uiCalls;
     std::vector<std::string> messages;
+    std::vector<std::string> positions;   // "file:line" of each position shown
+    std::vector<int> endings;
     int uiMode = UIMODE_PROJECT;
     int selection = -1;
     std::vector<Row> rows;
-    std::vector<std::string> locals;   // "name|type|value" of the last listing
-    std::vector<std::string> watches;
+    std::vector<std::string> locals;   // "name|type|value" of the last listing told
     std::vector<std::string> watchResults;
-    CDebugger* debugger = nullptr;
     CProjectFile* cursorEntry = nullptr;
     int cursorLine = 0;
-    // Called inside the handler, after the message was answered and recorded.
+    // Called after the message was answered and recorded.
     std::function<void(unsigned int)> onMessage;
 
 private:
@@ -135,41 +108,44 @@ private:
         return Path::FileName(file) + ":" + std::to_string(line);
     }
 
-    void ClearRows()
-    {
-        rows.clear();
-        selection = -1;
-    }
-
     void Log(unsigned int msg, const std::string& payload = "")
     {
         log.push_back(payload.empty() ? std::to_string(msg) : std::to_string(msg) + " " + payload);
     }
 
-    void SwitchMode(unsigned int msg, int mode)
+    void Record(unsigned int msg, uintptr_t wParam, intptr_t lParam)
     {
-        Log(msg);
-        uiMode = mode;
-        ClearRows();
+        const char* text = reinterpret_cast<const char*>(wParam);
+        switch (msg) {
+        case WM_DEBUG_OUTPUT:
+            log.push_back(std::to_string(msg) + " " + text);
+            break;
+        case WM_DEBUG_QUERY_BREAKPOINT:
+        case WM_DEBUG_SHOW_POSITION:
+            Log(msg, Where(text, static_cast<int>(lParam)));
+            break;
+        case WM_DEBUG_ADD_CALLSTACK: {
+            const auto* entry = reinterpret_cast<const CallStackEntry*>(wParam);
+            Log(msg, Where(entry->file, entry->line));
+            break;
+        }
+        case WM_DEBUG_SELECT_CALLSTACK:
+            Log(msg, std::to_string(static_cast<intptr_t>(wParam)));
+            break;
+        case WM_DEBUG_ADD_LOCAL: {
+            const auto* entry = reinterpret_cast<const LocalVariableEntry*>(wParam);
+            Log(msg, std::string(entry->name) + "|" + entry->type + "|" + entry->value);
+            break;
+        }
+        default:
+            Log(msg);
+        }
     }
-
-    intptr_t Handled(unsigned int msg, intptr_t result)
-    {
-        if (onMessage)
-            onMessage(msg);
-        return result;
-    }
-
-    CProject& m_project;
 };
 
 class DebugSession {
 public:
-    DebugSession()
-    {
-        frame.debugger = &debugger;
-        debugger.Attach(&build.project, &frame, &carrier);
-    }
+    DebugSession() { frame.session = &session; }
 
     // Writes a source into the project (its path, absolute).
     std::string Add(const std::string& name, const std::string& text) { return build.AddSource(name, text); }
@@ -179,14 +155,14 @@ public:
     // Go: build, prepare, start. False when the build failed or a run is active.
     bool Go()
     {
-        if (debugger.IsRunActive())
+        if (session.IsRunActive())
             return false;
-        if (!build.project.BuildProject()) {
+        if (!session.Build()) {
             ADD_FAILURE() << build.ui.buildText;
             return false;
         }
         frame.log.clear();
-        return debugger.PrepareRun() && debugger.StartWorker();
+        return session.Start();
     }
 
     // Serves the carrier until the program is paused (true) or its worker has ended (false).
@@ -240,7 +216,8 @@ public:
     }
 
     BuildTestProject build;
-    CHeadlessFrame frame{build.project};
-    CMessageCarrier carrier{frame};
-    CDebugger debugger;
+    CRecordingView frame;
+    CDebugSession session{build.project, frame, &frame};
+    CDebugger& debugger = session.GetDebugger();
+    CMessageCarrier& carrier = session.GetCarrier();
 };

@@ -11,7 +11,7 @@ TEST(DebuggerListeners, AttachingKeepsTheOtherListenersAndTheDebuggerHearsToo)
     s.Add("main.lua", "local a = 1\nlocal b = 2\n");
     int markers = 0;
     s.build.project.AddBreakpointListener([&] { ++markers; });
-    ASSERT_TRUE(s.debugger.Attach(&s.build.project, &s.frame, &s.carrier));   // again
+    ASSERT_TRUE(s.debugger.Attach(&s.build.project, &s.session, &s.carrier));   // again
     s.Break("main.lua", 2);
     EXPECT_EQ(markers, 1);
     ASSERT_TRUE(s.Go());

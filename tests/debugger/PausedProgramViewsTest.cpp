@@ -89,8 +89,7 @@ TEST_F(Inspection, CallStackListsFileLevelsOnlyAndMapsRowsToLevels)
     EXPECT_EQ(s.frame.rows[1].line, 15);
     EXPECT_EQ(s.debugger.GetEngine().GetRowLevels(), (std::vector<int>{0, 2, 3}));
 
-    s.frame.selection = 1;
-    s.debugger.ShowLocals();
+    ASSERT_TRUE(s.session.SelectRow(1));
     EXPECT_EQ(s.frame.locals, (Strings{"a|number|7.000000", "o|number|1.500000"}));
 }
 
@@ -99,15 +98,15 @@ TEST_F(Inspection, LocalsShowTypesAndValueTextsInDeclarationOrder)
     Pause();
     EXPECT_EQ(s.frame.locals, (Strings{"p|number|7.000000", "x|number|3.000000", "s|string|" + std::string(63, 's'),
                                        "flag|boolean|", "t|table|", "x|string|shadow"}));
-    s.frame.selection = -1;
-    s.debugger.ShowLocals();
-    EXPECT_TRUE(s.frame.locals.empty());
+    ASSERT_TRUE(s.session.SetSelection(-1));
+    EXPECT_TRUE(s.session.ListLocals().empty());
 }
 
 TEST_F(Inspection, WatchesOfAStopSeeTheStopLevelsLocals)
 {
-    s.frame.watches = {"x", "p + 1", "g", "a", "x, p", "nothing", "1 +", "nothing + 1", "error({})",
-                       "string.rep('y', 300)", "1e300", "error(string.rep('e', 400))", "twice(4)", "return"};
+    for (const char* watch : {"x", "p + 1", "g", "a", "x, p", "nothing", "1 +", "nothing + 1", "error({})",
+                              "string.rep('y', 300)", "1e300", "error(string.rep('e', 400))", "twice(4)", "return"})
+        s.session.AddWatch(watch);
     Pause();
     EXPECT_EQ(s.frame.watchResults,
               (Strings{"string : shadow", "number : 8.000000", "string : global g", "nil : ", "number : 7.000000", "nil : ",
@@ -123,7 +122,7 @@ TEST_F(Inspection, WatchEvaluationRestoresEveryGlobalAndTheStack)
 {
     Pause();
     int top = lua_gettop(L());
-    s.frame.selection = 0;
+    ASSERT_TRUE(s.session.SetSelection(0));
     EXPECT_EQ(s.debugger.EvaluateWatch("x"), "string : shadow");
     EXPECT_EQ(s.debugger.EvaluateWatch("nothing + 1"), "attempt to perform arithmetic on global `nothing' (a nil value)");
     EXPECT_EQ(lua_gettop(L()), top);
@@ -133,7 +132,7 @@ TEST_F(Inspection, WatchEvaluationRestoresEveryGlobalAndTheStack)
     EXPECT_EQ(Global("flag"), "nil");
 
     // Another row's locals: outer's.
-    s.frame.selection = 1;
+    ASSERT_TRUE(s.session.SetSelection(1));
     EXPECT_EQ(s.debugger.EvaluateWatch("a * o"), "number : 10.500000");
     EXPECT_EQ(s.debugger.EvaluateWatch("x"), "string : global x");
     EXPECT_EQ(Global("a"), "nil");
@@ -144,7 +143,7 @@ TEST_F(Inspection, WatchEvaluationRestoresEveryGlobalAndTheStack)
 TEST_F(Inspection, WatchThatNeverEndsIsStoppedAndLeavesThePausedProgramAlone)
 {
     Pause();
-    s.frame.selection = 0;
+    ASSERT_TRUE(s.session.SetSelection(0));
     int top = lua_gettop(L());
     const std::string tooLong = DebugTexts::kEvaluationTooLong;
     for (const char* watch : {"(function() while true do end end)()",
@@ -176,7 +175,7 @@ TEST_F(Inspection, HoverPrefersTheSelectedLevelsLocalsThenGlobals)
     EXPECT_EQ(Hover("g"), "global g : string : global g ");
     EXPECT_EQ(Hover("outer"), "global outer : function :  ");
     EXPECT_EQ(Hover("zz"), "not found: untouched");
-    s.frame.selection = 1;
+    ASSERT_TRUE(s.session.SetSelection(1));
     EXPECT_EQ(Hover("x"), "global x : string : global x ");
     EXPECT_EQ(Hover("o"), "local o : number : 1.500000 ");
     EXPECT_EQ(lua_gettop(L()), top);

@@ -66,7 +66,7 @@ TEST(ProgramExit, AWatchCannotEndTheProgram)
     DebugSession s;
     s.Add("main.lua", "loadlib('stdlib.dll')\nlocal n = 1\nprint(n)\n");
     s.Break("main.lua", 3);
-    s.frame.watches = {"os.exit(2)"};
+    s.session.AddWatch("os.exit(2)");
     ASSERT_TRUE(s.Go());
     ASSERT_TRUE(s.WaitStop());
     ASSERT_EQ(s.frame.watchResults.size(), 1u);

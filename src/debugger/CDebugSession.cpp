@@ -1,0 +1,337 @@
+// The debug session: the notifications of a run gathered into what the paused program shows,
+// and handed to the view once per stop; the commands every front end gives a run.
+#include "debugger/CDebugSession.h"
+
+#include <cstring>
+
+#include "debugger/DebugMessages.h"
+#include "debugger/DebugTexts.h"
+#include "project/CProject.h"
+#include "project/CProjectFile.h"
+
+CDebugSession::CDebugSession(CProject& project, IDebugSessionView& view, IMessageReceiver* receiver)
+    : m_project(project), m_view(view), m_carrier(receiver != nullptr ? *receiver : *this)
+{
+    m_debugger.Attach(&m_project, this, &m_carrier);
+}
+
+CDebugSession::~CDebugSession()
+{
+    if (m_debugger.IsRunActive())
+        m_debugger.StopDebuggingAndWait();
+    m_debugger.Attach(nullptr, nullptr, nullptr);
+}
+
+void CDebugSession::Serve()
+{
+    while (m_carrier.PumpMessage()) {
+    }
+}
+
+void CDebugSession::SetProjectOpen(bool open)
+{
+    SetMode(open ? UIMODE_PROJECT : UIMODE_NOPROJECT);
+}
+
+void CDebugSession::SetIgnoreBreakpoints(bool ignore)
+{
+    m_bAnswerBreakpoints = !ignore;
+    m_debugger.SetIgnoreBreakpoints(ignore);
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+bool CDebugSession::Go()
+{
+    return !IsRunActive() && Build() && Start();
+}
+
+bool CDebugSession::Build()
+{
+    if (IsRunActive())
+        return false;
+    m_view.BeforeBuild();
+    return m_project.BuildProject();
+}
+
+bool CDebugSession::Start(bool stopAtFirstLine)
+{
+    if (IsRunActive() || !m_debugger.PrepareRun())
+        return false;
+    if (stopAtFirstLine)
+        m_debugger.StopAtFirstLine();
+    if (!m_debugger.StartWorker())
+        return false;
+    m_bRunStarted = true;
+    return true;
+}
+
+void CDebugSession::Resume()
+{
+    m_debugger.Resume();
+}
+
+void CDebugSession::StepInto()
+{
+    m_debugger.StepInto();
+}
+
+void CDebugSession::StepOver()
+{
+    m_debugger.StepOver();
+}
+
+void CDebugSession::StepOut()
+{
+    m_debugger.StepOut();
+}
+
+void CDebugSession::RunToCursor()
+{
+    m_debugger.RunToCursor();
+}
+
+void CDebugSession::Break()
+{
+    m_debugger.BreakExecution();
+}
+
+void CDebugSession::Stop()
+{
+    m_debugger.StopDebuggingAndWait();
+}
+
+void CDebugSession::RequestStop()
+{
+    m_debugger.RequestStop();
+}
+
+bool CDebugSession::Restart()
+{
+    Stop();
+    CheckRunEnd();
+    return Go();
+}
+
+bool CDebugSession::CheckRunEnd()
+{
+    if (!m_bRunStarted || m_debugger.IsRunActive())
+        return false;
+    Serve();
+    m_debugger.StopDebuggingAndWait();
+    m_bRunStarted = false;
+    m_view.OnRunEnded(m_debugger.GetExitStatus());
+    return true;
+}
+
+bool CDebugSession::IsPaused() const
+{
+    return m_debugger.IsRunActive() && m_debugger.IsPaused() && m_nMode == UIMODE_BREAK;
+}
+
+int CDebugSession::BreakpointToggleLine(const CProjectFile& entry, int line) const
+{
+    if (!IsRunActive() || entry.HasBreakpoint(line))
+        return line;
+    return entry.NearestValidLine(line);
+}
+
+// ---- the paused program ---------------------------------------------------------------------
+
+bool CDebugSession::SetSelection(int row)
+{
+    if (row < -1 || row >= static_cast<int>(m_arrRows.size()))
+        return false;
+    m_nSelection = row;
+    return true;
+}
+
+bool CDebugSession::SelectRow(int row)
+{
+    if (row < 0 || !SetSelection(row))
+        return false;
+    const DebugStackRow& selected = m_arrRows[static_cast<size_t>(row)];
+    ListLocals();
+    EvaluateWatches();
+    m_view.OnCallStack(m_arrRows, m_nSelection);
+    m_view.OnShowPosition(selected.file, selected.line);
+    m_view.OnLocals(m_arrLocals);
+    m_view.OnWatches(m_arrWatches);
+    return true;
+}
+
+const std::vector<DebugLocalRow>& CDebugSession::ListLocals()
+{
+    m_arrLocals.clear();
+    m_debugger.ShowLocals();
+    return m_arrLocals;
+}
+
+void CDebugSession::AddWatch(const std::string& expression)
+{
+    m_arrWatches.push_back({expression, IsPaused() ? Evaluate(expression) : std::string()});
+    m_view.OnWatches(m_arrWatches);
+}
+
+bool CDebugSession::EditWatch(int index, const std::string& expression)
+{
+    if (index < 0 || index >= static_cast<int>(m_arrWatches.size()))
+        return false;
+    m_arrWatches[static_cast<size_t>(index)] = {expression, IsPaused() ? Evaluate(expression) : std::string()};
+    m_view.OnWatches(m_arrWatches);
+    return true;
+}
+
+bool CDebugSession::RemoveWatch(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_arrWatches.size()))
+        return false;
+    m_arrWatches.erase(m_arrWatches.begin() + index);
+    m_view.OnWatches(m_arrWatches);
+    return true;
+}
+
+std::string CDebugSession::Evaluate(const std::string& expression)
+{
+    return m_debugger.EvaluateWatch(expression);
+}
+
+bool CDebugSession::GetHoverText(const std::string& name, std::string& text)
+{
+    if (!IsPaused())
+        return false;
+    char buffer[CLuaDebugEngine::kHoverTextSize] = {};
+    if (m_debugger.GetHoverText(name.c_str(), buffer, sizeof buffer) == 0)
+        return false;
+    buffer[sizeof buffer - 1] = '\0';
+    text = buffer;
+    return true;
+}
+
+void CDebugSession::EvaluateWatches()
+{
+    for (DebugWatchRow& watch : m_arrWatches)
+        watch.result = Evaluate(watch.expression);
+}
+
+// ---- notifications --------------------------------------------------------------------------
+
+intptr_t CDebugSession::WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam)
+{
+    return DispatchDebugMessage(*this, msg, wParam, lParam);
+}
+
+DebugOutputKind CDebugSession::KindOf(const char* text) const
+{
+    if (m_debugger.IsErrorText(text))
+        return DebugOutputKind::Error;
+    if (m_nMode == UIMODE_PROJECT && std::strcmp(text, DebugTexts::kProgramExited) == 0)
+        return DebugOutputKind::Exit;
+    return DebugOutputKind::Program;
+}
+
+void CDebugSession::OnDebugOutput(const char* text)
+{
+    if (text != nullptr)
+        m_view.OnOutput(text, KindOf(text));
+}
+
+bool CDebugSession::OnQueryBreakpoint(const char* file, int line)
+{
+    const bool set = m_bAnswerBreakpoints && file != nullptr && m_project.IsBreakpoint(file, line);
+    if (set)
+        m_bBreakpointHit = true;
+    return set;
+}
+
+// The first message of a stop: what follows is gathered and told at its 1029.
+void CDebugSession::OnShowPosition(const char* file, int line)
+{
+    m_bInStop = true;
+    m_strStopFile = file != nullptr ? file : "";
+    m_nStopLine = line;
+}
+
+void CDebugSession::OnDebugRunning()
+{
+    m_bInStop = false;
+    m_bBreakpointHit = false;
+    ClearRows();
+    SetMode(UIMODE_RUN);
+}
+
+void CDebugSession::OnDebugPaused()
+{
+    m_bInStop = false;
+    m_view.OnShowPosition(m_strStopFile, m_nStopLine);
+    m_view.OnCallStack(m_arrRows, m_nSelection);
+    m_view.OnLocals(m_arrLocals);
+    m_view.OnWatches(m_arrWatches);
+    SetMode(UIMODE_BREAK);
+}
+
+void CDebugSession::OnDebugExited()
+{
+    m_bInStop = false;
+    ClearRows();
+    SetMode(UIMODE_PROJECT);
+}
+
+void CDebugSession::OnClearCallStack()
+{
+    ClearRows();
+}
+
+void CDebugSession::OnAddCallStack(const CallStackEntry& entry)
+{
+    m_arrRows.push_back({entry.text != nullptr ? entry.text : "", entry.file != nullptr ? entry.file : "", entry.line});
+}
+
+// The worker's selection of row 0 lists its locals; the watches were evaluated at the stop's
+// 1039, which already sees row 0.
+void CDebugSession::OnSelectCallStack(int row)
+{
+    if (!m_bInStop) {
+        SelectRow(row);
+        return;
+    }
+    if (SetSelection(row))
+        ListLocals();
+}
+
+int CDebugSession::OnGetLevel()
+{
+    return m_nSelection;
+}
+
+void CDebugSession::OnClearLocals()
+{
+    m_arrLocals.clear();
+}
+
+void CDebugSession::OnAddLocal(const LocalVariableEntry& entry)
+{
+    m_arrLocals.push_back({entry.name != nullptr ? entry.name : "", entry.type != nullptr ? entry.type : "",
+                           entry.value != nullptr ? entry.value : ""});
+}
+
+void CDebugSession::OnRefreshWatches()
+{
+    EvaluateWatches();
+    if (!m_bInStop)
+        m_view.OnWatches(m_arrWatches);
+}
+
+void CDebugSession::SetMode(int mode)
+{
+    const int previous = m_nMode;
+    m_nMode = mode;
+    m_view.OnModeChanged(mode, previous);
+}
+
+void CDebugSession::ClearRows()
+{
+    m_arrRows.clear();
+    m_nSelection = -1;
+    m_arrLocals.clear();
+}

@@ -1,0 +1,152 @@
+// One debug session behind every front end (the IDE's frame, corvel-cli, the DAP server): the
+// one receiver of a run's notifications (1025-1039), what the paused program shows (stop
+// position, call stack rows and selection, the selected level's locals, watches and their
+// results), the commands of a run and the end-of-run check. It tells its view in batches.
+// Everything runs on the thread that made it, which must serve its carrier.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "debugger/CDebugger.h"
+#include "debugger/IDebugNotifications.h"
+#include "debugger/IDebugSessionView.h"
+#include "debugger/IDebuggerUI.h"
+#include "platform/CMessageCarrier.h"
+
+class CProject;
+class CProjectFile;
+
+class CDebugSession : public IMessageReceiver, public IDebugNotifications, public IDebuggerUI {
+public:
+    // `receiver` gets the carrier's messages first (a frame or a test that forwards them to
+    // WindowProc); by default they come straight here.
+    CDebugSession(CProject& project, IDebugSessionView& view, IMessageReceiver* receiver = nullptr);
+    // Stops a run that is still going while the view can still hear of it.
+    ~CDebugSession() override;
+    CDebugSession(const CDebugSession&) = delete;
+    CDebugSession& operator=(const CDebugSession&) = delete;
+
+    CDebugger& GetDebugger() { return m_debugger; }
+    CMessageCarrier& GetCarrier() { return m_carrier; }
+    // Serves every queued message of the run.
+    void Serve();
+
+    // Mode 1 or 0, for a front end that opens and closes projects (the session starts in 1).
+    void SetProjectOpen(bool open);
+    // A run without debugging (corvel-cli run, DAP noDebug): the worker is told of no
+    // breakpoint and every breakpoint query is answered 0.
+    void SetIgnoreBreakpoints(bool ignore);
+
+    // Go: build, prepare, start. False when a run is active, the build failed or the run could
+    // not start. Build and Start are its halves, for a front end that starts later.
+    bool Go();
+    bool Build();
+    bool Start(bool stopAtFirstLine = false);
+    void Resume();
+    void StepInto();
+    void StepOver();
+    void StepOut();
+    void RunToCursor();
+    void Break();
+    // Ends the run and waits for it, serving the carrier.
+    void Stop();
+    // Asks the run to end without waiting; the caller's loop serves the exit path.
+    void RequestStop();
+    // Stop, end of run, Go.
+    bool Restart();
+    // Once a started run's worker has ended and its messages are served: the worker released,
+    // the view told, true. False while the run goes on or when none was started.
+    bool CheckRunEnd();
+
+    // One predicate for "a run is active": a worker exists and has not ended.
+    bool IsRunActive() const { return m_debugger.IsRunActive(); }
+    // The worker waits in a stop and the session has been told so (mode 3).
+    bool IsPaused() const;
+    bool IsRunStarted() const { return m_bRunStarted; }
+    int GetMode() const { return m_nMode; }
+    int GetExitStatus() const { return m_debugger.GetExitStatus(); }
+    // Whether the stop just reported was made by a breakpoint.
+    bool StoppedAtBreakpoint() const { return m_bBreakpointHit; }
+
+    // The line a breakpoint toggle at `line` of `entry` acts on. During a run a line without a
+    // breakpoint moves to the nearest line with code (0 when the file has none); a breakpoint
+    // that is there already is cleared where it is. Outside a run the line stays.
+    int BreakpointToggleLine(const CProjectFile& entry, int line) const;
+
+    // The paused program.
+    const std::string& GetStopFile() const { return m_strStopFile; }
+    int GetStopLine() const { return m_nStopLine; }
+    const std::vector<DebugStackRow>& GetRows() const { return m_arrRows; }
+    int GetSelection() const { return m_nSelection; }
+    // Selects a row as the call stack pane does: its position shown, its locals listed and
+    // the watches evaluated once, each told to the view. False when there is no such row.
+    bool SelectRow(int row);
+    // Makes a row (-1: none) the level that inspection sees, telling the view nothing.
+    bool SetSelection(int row);
+    // The selected level's locals: as last listed, or listed afresh.
+    const std::vector<DebugLocalRow>& GetLocals() const { return m_arrLocals; }
+    const std::vector<DebugLocalRow>& ListLocals();
+
+    // Watches: kept across runs, evaluated at every stop; editing one while paused evaluates
+    // it at once. Indexes are 0-based; out of range is false.
+    void AddWatch(const std::string& expression);
+    bool EditWatch(int index, const std::string& expression);
+    bool RemoveWatch(int index);
+    const std::vector<DebugWatchRow>& GetWatches() const { return m_arrWatches; }
+    // A watch expression's result at the selected level (empty unless paused).
+    std::string Evaluate(const std::string& expression);
+    // The value tip of a name; false when it names nothing or the program is not paused.
+    bool GetHoverText(const std::string& name, std::string& text);
+
+    // IMessageReceiver
+    intptr_t WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam) override;
+
+    // IDebugNotifications
+    void OnDebugOutput(const char* text) override;
+    bool OnQueryBreakpoint(const char* file, int line) override;
+    void OnShowPosition(const char* file, int line) override;
+    void OnDebugRunning() override;
+    void OnDebugPaused() override;
+    void OnDebugExited() override;
+    void OnClearCallStack() override;
+    void OnAddCallStack(const CallStackEntry& entry) override;
+    void OnSelectCallStack(int row) override;
+    int OnGetLevel() override;
+    void OnClearLocals() override;
+    void OnAddLocal(const LocalVariableEntry& entry) override;
+    void OnRefreshWatches() override;
+
+private:
+    // IDebuggerUI, forwarded to the view.
+    void ActivateDebugTab() override { m_view.ActivateDebugTab(); }
+    void ClearDebugTab() override { m_view.ClearDebugTab(); }
+    void ShowMessage(const std::string& text) override { m_view.ShowMessage(text); }
+    bool GetCursorTarget(CProjectFile*& entry, int& caretLine) override
+    {
+        return m_view.GetCursorTarget(entry, caretLine);
+    }
+
+    void SetMode(int mode);
+    void ClearRows();
+    void EvaluateWatches();
+    DebugOutputKind KindOf(const char* text) const;
+
+    CProject& m_project;
+    IDebugSessionView& m_view;
+    // Before the debugger, whose destructor may still serve it.
+    CMessageCarrier m_carrier;
+    CDebugger m_debugger;
+
+    bool m_bAnswerBreakpoints = true;
+    bool m_bRunStarted = false;    // a run was started and its end not yet checked
+    bool m_bInStop = false;        // between a stop's first message and its 1029
+    bool m_bBreakpointHit = false;
+    int m_nMode = 1;               // UIMODE_PROJECT until a run says otherwise
+    std::string m_strStopFile;
+    int m_nStopLine = 0;
+    std::vector<DebugStackRow> m_arrRows;
+    int m_nSelection = -1;
+    std::vector<DebugLocalRow> m_arrLocals;
+    std::vector<DebugWatchRow> m_arrWatches;
+};
