@@ -23,11 +23,11 @@
 #include "app/CCorvelApp.h"
 #include "app/COutputBar.h"
 #include "app/CMainFrame.h"
-#include "app/CommandIds.h"
-#include "app/DialogHooks.h"
+#include "app/CScintillaView.h"
 #include "debugger/DebugMessages.h"
+#include "editor/CommandIds.h"
+#include "editor/DialogHooks.h"
 #include "editor/CLuaView.h"
-#include "editor/CScintillaView.h"
 #include "project/CProjectFile.h"
 
 extern char** environ;

@@ -23,12 +23,12 @@
 #include "app/CVariablesBar.h"
 #include "app/CWatchList.h"
 #include "app/CWatchesBar.h"
-#include "app/CommandIds.h"
-#include "app/DialogHooks.h"
+#include "app/CScintillaView.h"
 #include "debugger/DebugMessages.h"
+#include "editor/CommandIds.h"
+#include "editor/DialogHooks.h"
 #include "editor/CLuaView.h"
 #include "editor/CNewProjectDlg.h"
-#include "editor/CScintillaView.h"
 #include "project/CProjectFile.h"
 
 #include <wx/textctrl.h>

@@ -6,9 +6,9 @@
 
 #include "app/CCorvelApp.h"
 #include "app/CMainFrame.h"
+#include "app/CScintillaView.h"
 #include "app/CVariablesBar.h"
 #include "app/CWatchesBar.h"
-#include "editor/CScintillaView.h"
 
 bool CCallStackBar::Create(CCJMDIFrameWnd* parent, int id, const wxString& caption, const wxSize& size, int side)
 {

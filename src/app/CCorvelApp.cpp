@@ -20,10 +20,10 @@
 
 #include "EmbeddedResources.h"
 #include "app/AppTexts.h"
-#include "app/CLuaDoc.h"
 #include "app/CMainFrame.h"
-#include "app/CommandIds.h"
-#include "app/DialogHooks.h"
+#include "editor/CLuaDoc.h"
+#include "editor/CommandIds.h"
+#include "editor/DialogHooks.h"
 #include "editor/CLuaEditor.h"
 #include "editor/EmbeddedXrc.h"
 #include "editor/CLuaView.h"
@@ -80,6 +80,7 @@ bool CCorvelApp::InitInstance(const std::vector<wxString>& args)
     // AppTexts for the day it is loaded again.
     InstallResources();
     InstallApiErrorReporter();
+    CEditorHost::Set(&m_editorHost);
     // A compiler run keeps the window painted; commands and input wait for the build's end.
     CExecutor::SetWaitHook([] {
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
@@ -147,6 +148,8 @@ int CCorvelApp::ExitInstance()
     if (wxConfigBase::Get(false) == m_pSettings.get())
         wxConfigBase::Set(nullptr);
     m_pSettings.reset();
+    if (&CEditorHost::Get() == &m_editorHost)
+        CEditorHost::Set(nullptr);
     return 0;
 }
 

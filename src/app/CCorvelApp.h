@@ -10,6 +10,8 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
+#include "app/CMainFrameHost.h"
+
 class CLuaView;
 class CMainFrame;
 class CProjectFile;
@@ -69,6 +71,8 @@ private:
     wxDocManager* m_pDocManager = nullptr;
     std::unique_ptr<wxFileConfig> m_pSettings;
     CMainFrame* m_pMainFrame = nullptr;
+    // What the editor asks of the frame, installed for the whole run.
+    CMainFrameHost m_editorHost;
     bool m_bStarted = false;
     // The exit status of a start that ended before the window was shown: 1 for a failure, 0
     // once the command line's printing is done.

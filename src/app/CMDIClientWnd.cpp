@@ -7,7 +7,7 @@
 #include <wx/menu.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/CommandIds.h"
+#include "editor/CommandIds.h"
 
 CMDIClientWnd::CMDIClientWnd()
 {

@@ -5,8 +5,8 @@
 #include <wx/window.h>
 
 #include "app/CCJMDIFrameWnd.h"
+#include "app/CScintillaView.h"
 #include "editor/CEditorHost.h"
-#include "editor/CScintillaView.h"
 #include "project/MessageLocation.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <wx/accel.h>
 
-#include "app/CommandIds.h"
+#include "editor/CommandIds.h"
 
 static std::vector<KeyBinding> CommonKeys()
 {

@@ -1,11 +1,13 @@
-// What the editor, the views and the output pane need of the main frame: the user-interface
-// mode, the project, the hover value and the jump to a source line. The default host asks the
-// application's main frame; tests that run without the whole IDE install one of their own.
+// What the editor, the views and the workspace tree need of the main frame: the user-interface
+// mode, the project, the hover value, the jump to a source line, the frame's commands and the
+// editor of a project file. The application installs the real host at start-up; until then
+// (and in tests that install none) a host that has no frame answers.
 #pragma once
 
 #include <wx/string.h>
 
 class CProject;
+class CProjectFile;
 class wxAuiMDIParentFrame;
 
 class CEditorHost {
@@ -13,16 +15,21 @@ public:
     virtual ~CEditorHost() = default;
 
     // UIMODE_NOPROJECT when there is no main frame.
-    virtual int GetMode() const;
+    virtual int GetMode() const = 0;
     // The main frame's project, or none.
-    virtual CProject* GetProject() const;
+    virtual CProject* GetProject() const = 0;
     // Nonzero with `value` filled when `word` names a variable of the paused run.
-    virtual int GetHoverValue(const char* word, wxString& value) const;
-    virtual void ShowSourceLine(const char* path, int line) const;
+    virtual int GetHoverValue(const char* word, wxString& value) const = 0;
+    virtual void ShowSourceLine(const char* path, int line) const = 0;
     // The frame that document windows open in.
-    virtual wxAuiMDIParentFrame* GetDocumentParent() const;
+    virtual wxAuiMDIParentFrame* GetDocumentParent() const = 0;
+    // A documented command number, run as its menu item would run it: through the frame's
+    // enable rule, so a disabled command does nothing.
+    virtual void RunCommand(int number) const = 0;
+    // Shows the editor of a project file (opening it when needed) and gives it the focus.
+    virtual void ShowProjectFile(CProjectFile& entry) const = 0;
 
     static CEditorHost& Get();
-    // Installs a replacement (none restores the default); returns the previous one.
+    // Installs a host (none restores the one without a frame); returns the previous one.
     static CEditorHost* Set(CEditorHost* host);
 };

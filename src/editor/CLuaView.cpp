@@ -13,9 +13,9 @@
 #include <wx/time.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/CLuaDoc.h"
-#include "app/CLuaFrame.h"
 #include "debugger/DebugMessages.h"
+#include "editor/CLuaDoc.h"
+#include "editor/CLuaFrame.h"
 #include "editor/CEditorHost.h"
 #include "editor/CPrintSpooler.h"
 #include "editor/ScintillaMessages.h"

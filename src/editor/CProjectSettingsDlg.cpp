@@ -6,7 +6,7 @@
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/DialogHooks.h"
+#include "editor/DialogHooks.h"
 #include "editor/EmbeddedXrc.h"
 #include "platform/Path.h"
 #include "project/ProjectTexts.h"

@@ -8,11 +8,10 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/CCorvelApp.h"
-#include "app/CMainFrame.h"
-#include "app/CommandIds.h"
-#include "editor/CLuaView.h"
+#include "editor/CEditorHost.h"
+#include "editor/CommandIds.h"
 #include "editor/EmbeddedXrc.h"
+#include "project/CProject.h"
 
 namespace {
 // A file item's data: the project's entry, which the tree does not own.
@@ -154,8 +153,7 @@ void CTreeViewFiles::OnDoubleClick(wxTreeEvent& event)
     CProjectFile* entry = GetEntry(event.GetItem());
     if (entry == nullptr)
         return;
-    if (CLuaView* view = wxGetApp().ShowFileLine(entry, -1))
-        view->Activate();
+    CEditorHost::Get().ShowProjectFile(*entry);
 }
 
 void CTreeViewFiles::OnKeyDown(wxTreeEvent& event)
@@ -169,18 +167,17 @@ void CTreeViewFiles::OnKeyDown(wxTreeEvent& event)
     if (entry == nullptr)
         return;
     m_pTree->Delete(item);
-    if (CMainFrame* frame = wxGetApp().GetMainFrame())
-        frame->m_project.RemoveFile(entry);
+    if (CProject* project = CEditorHost::Get().GetProject())
+        project->RemoveFile(entry);
 }
 
+// The popup's commands are the frame's: the same enable rule as the menu bar's items.
 void CTreeViewFiles::OnProjectAddFiles(wxCommandEvent&)
 {
-    if (CMainFrame* frame = wxGetApp().GetMainFrame())
-        frame->m_project.AddFiles();
+    CEditorHost::Get().RunCommand(ID_PROJECT_ADD_FILES);
 }
 
 void CTreeViewFiles::OnProjectSettings(wxCommandEvent&)
 {
-    if (CMainFrame* frame = wxGetApp().GetMainFrame())
-        frame->m_project.EditSettings();
+    CEditorHost::Get().RunCommand(ID_PROJECT_SETTINGS);
 }

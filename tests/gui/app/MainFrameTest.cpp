@@ -7,12 +7,12 @@
 #include <wx/uiaction.h>
 
 #include "app/COutputBar.h"
+#include "app/CScintillaView.h"
 #include "editor/CLuaEditor.h"
 #include "editor/CLuaView.h"
-#include "editor/CScintillaView.h"
 
-#include "app/CommandIds.h"
 #include "debugger/DebugMessages.h"
+#include "editor/CommandIds.h"
 #include "support/IdeFixture.h"
 
 using Labels = std::vector<std::string>;

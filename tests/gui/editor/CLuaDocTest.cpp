@@ -9,7 +9,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "EditorFixture.h"
-#include "app/CLuaDoc.h"
+#include "editor/CLuaDoc.h"
 #include "editor/ScintillaMessages.h"
 #include "project/CProjectFile.h"
 

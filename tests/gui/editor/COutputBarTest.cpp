@@ -4,7 +4,7 @@
 
 #include "EditorFixture.h"
 #include "app/COutputBar.h"
-#include "editor/CScintillaView.h"
+#include "app/CScintillaView.h"
 #include "editor/ScintillaMessages.h"
 
 using namespace Sci;

@@ -13,7 +13,7 @@
 #include <wx/docview.h>
 
 #include "app/CCJMDIFrameWnd.h"
-#include "app/CLuaDoc.h"
+#include "editor/CLuaDoc.h"
 #include "editor/CEditorHost.h"
 #include "editor/CLuaView.h"
 #include "project/FakeProjectUI.h"
@@ -35,6 +35,8 @@ public:
     }
     void ShowSourceLine(const char* path, int line) const override { jumps.emplace_back(path, line); }
     wxAuiMDIParentFrame* GetDocumentParent() const override { return parent; }
+    void RunCommand(int) const override {}
+    void ShowProjectFile(CProjectFile&) const override {}
 
     int mode = 0;
     CProject* project = nullptr;

@@ -4,11 +4,11 @@
 #include <wx/uiaction.h>
 
 #include "app/COutputBar.h"
-#include "app/CommandIds.h"
-#include "app/CLuaDoc.h"
+#include "app/CScintillaView.h"
 #include "debugger/DebugMessages.h"
+#include "editor/CommandIds.h"
+#include "editor/CLuaDoc.h"
 #include "editor/CLuaView.h"
-#include "editor/CScintillaView.h"
 #include "editor/ScintillaMessages.h"
 #include "project/CProjectFile.h"
 #include "support/IdeFixture.h"

@@ -7,10 +7,10 @@
 #include "app/CVariablesBar.h"
 #include "app/CWatchList.h"
 #include "app/CWatchesBar.h"
-#include "app/CommandIds.h"
+#include "app/CScintillaView.h"
 #include "debugger/DebugMessages.h"
+#include "editor/CommandIds.h"
 #include "editor/CLuaView.h"
-#include "editor/CScintillaView.h"
 #include "panes/IdeSession.h"
 #include "project/CProjectFile.h"
 

@@ -7,10 +7,10 @@
 
 #include "app/CCorvelApp.h"
 #include "app/COutputBar.h"
-#include "app/CommandIds.h"
+#include "app/CScintillaView.h"
 #include "debugger/DebugMessages.h"
+#include "editor/CommandIds.h"
 #include "editor/CNewProjectDlg.h"
-#include "editor/CScintillaView.h"
 #include "project/CProjectFile.h"
 
 int AnswerNewProject(CNewProjectDlg& dialog, const std::string& name, const std::string& location, int typeRow)

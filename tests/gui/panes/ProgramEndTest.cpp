@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "app/COutputBar.h"
-#include "app/CommandIds.h"
+#include "app/CScintillaView.h"
 #include "debugger/DebugMessages.h"
-#include "editor/CScintillaView.h"
+#include "editor/CommandIds.h"
 #include "panes/IdeSession.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
-#include "app/CommandIds.h"
+#include "editor/CommandIds.h"
 #include "editor/CNewProjectDlg.h"
 #include "editor/CProjectSettingsDlg.h"
 #include "panes/IdeSession.h"

@@ -6,12 +6,12 @@
 #include <wx/uiaction.h>
 
 #include "app/CCorvelApp.h"
-#include "app/CLuaDoc.h"
-#include "app/CommandIds.h"
+#include "app/CWorkspaceBar.h"
+#include "editor/CLuaDoc.h"
+#include "editor/CommandIds.h"
 #include "editor/CLuaView.h"
 #include "editor/CProjectSettingsDlg.h"
 #include "editor/CTreeViewFiles.h"
-#include "editor/CWorkspaceBar.h"
 #include "panes/IdeSession.h"
 #include "project/CProjectFile.h"
 

@@ -9,7 +9,7 @@
 
 #include <wx/string.h>
 
-#include "app/DialogHooks.h"
+#include "editor/DialogHooks.h"
 
 // Serves the event loop (events, CallAfter, idle) for about `milliseconds`; at least once.
 void PumpEvents(int milliseconds = 0);

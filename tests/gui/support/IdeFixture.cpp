@@ -6,7 +6,7 @@
 
 #include <wx/menu.h>
 
-#include "app/CommandIds.h"
+#include "editor/CommandIds.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
 // The text pane: editor creation with its pane id, sizing, read-only writing and the
 // forwarding of notifications to the hosting bar.
-#include "editor/CScintillaView.h"
+#include "app/CScintillaView.h"
 
 #include "app/CNotifyTabBar.h"
 

@@ -1,5 +1,5 @@
 // The real boxes and dialogs behind the replaceable hooks.
-#include "app/DialogHooks.h"
+#include "editor/DialogHooks.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>

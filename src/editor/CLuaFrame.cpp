@@ -1,7 +1,7 @@
 // The child frame: the framework's document window; activating it checks the file on disk.
-#include "app/CLuaFrame.h"
+#include "editor/CLuaFrame.h"
 
-#include "app/CLuaDoc.h"
+#include "editor/CLuaDoc.h"
 
 wxIMPLEMENT_CLASS(CLuaFrame, wxAuiMDIChildFrame);
 

@@ -1,6 +1,6 @@
 // The Lua document: the template, reading and writing the file through the editor (written
 // atomically), the project entry by path, the close question and changes made on disk.
-#include "app/CLuaDoc.h"
+#include "editor/CLuaDoc.h"
 
 #include <cerrno>
 #include <climits>
@@ -16,8 +16,8 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
-#include "app/CLuaFrame.h"
-#include "app/DialogHooks.h"
+#include "editor/CLuaFrame.h"
+#include "editor/DialogHooks.h"
 #include "editor/CEditorHost.h"
 #include "editor/CLuaView.h"
 #include "project/CProject.h"

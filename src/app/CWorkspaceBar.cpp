@@ -1,5 +1,5 @@
 // The workspace bar's creation: the "Files" tab and the tab images of bitmap 107.
-#include "editor/CWorkspaceBar.h"
+#include "app/CWorkspaceBar.h"
 
 #include "editor/CTreeViewFiles.h"
 #include "editor/EmbeddedXrc.h"

@@ -1,5 +1,5 @@
 // The command table: numbers, resource names and prompts, in one place.
-#include "app/CommandIds.h"
+#include "editor/CommandIds.h"
 
 #include <unordered_map>
 
