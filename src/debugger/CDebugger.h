@@ -96,7 +96,9 @@ public:
     int GetExitStatus() const;
     CLuaDebugEngine& GetEngine() { return m_engine; }
 
-    // Worker thread.
+private:
+    // The worker and its hook: the engine's hook function is their only caller.
+    friend class CLuaDebugEngine;
     void WorkerMain();
     // A line event that needs nothing: running, no stop pending, no breakpoint index change to
     // take, and no breakpoint anywhere on this line number.
@@ -141,7 +143,10 @@ public:
     // function. Does nothing on any other thread.
     void ExitRun();
 
-private:
+    // The hook's controller and whether this thread is a run's worker.
+    static CDebugger* HookTarget();
+    static bool IsWorkerThread();
+
     // The run's mode: the commands set it on the user-interface thread while the worker runs
     // or waits, the worker reads it at every hook event and resets it to DM_RUN at a stop.
     // DM_STOP is final for a run.

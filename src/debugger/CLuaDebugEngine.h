@@ -85,11 +85,18 @@ public:
     bool CanRecordModule() override { return m_nModules < kMaxModules; }
     void RecordModule(DynamicLibrary::Module module) override;
 
+    // The run's main thread, null without a state; the plug-in modules loaded in it.
+    lua_State* GetState() const { return m_L; }
+    int GetModuleCount() const { return m_nModules; }
+
+private:
+    // The controller runs the state's chunk on its worker and tunes its hook.
+    friend class CDebugger;
+
     lua_State* m_L;
     DynamicLibrary::Module m_hModules[kMaxModules];
     int m_nModules;
 
-private:
     intptr_t Notify(unsigned int msg, uintptr_t wParam = 0, intptr_t lParam = 0);
     lua_State* InspectState() const;
 

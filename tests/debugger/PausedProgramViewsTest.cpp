@@ -55,7 +55,7 @@ protected:
     }
     void TearDown() override { s.debugger.StopDebugging(); }
 
-    lua_State* L() { return s.debugger.GetEngine().m_L; }
+    lua_State* L() { return s.debugger.GetEngine().GetState(); }
 
     std::string Global(const char* name)
     {

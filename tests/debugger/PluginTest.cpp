@@ -46,7 +46,7 @@ TEST(Plugins, OneLoadPastTheLastSlotFailsAndNothingLeaks)
     EXPECT_NE(out.find("\n8192\n"), std::string::npos);
     EXPECT_NE(out.find("too many plug-ins"), std::string::npos);
     EXPECT_EQ(out.find("not reached"), std::string::npos);
-    EXPECT_EQ(s.debugger.GetEngine().m_nModules, 0);
+    EXPECT_EQ(s.debugger.GetEngine().GetModuleCount(), 0);
     EXPECT_FALSE(IsLoaded(kCounter));
 }
 
