@@ -1,9 +1,11 @@
-// A user interface that answers nothing and shows nothing, for the project-file fuzz target.
+// Prompts that answer nothing and a build log that keeps nothing, for the project-file fuzz
+// target: reading and storing a project shows no workspace.
 #pragma once
 
-#include "project/IProjectUI.h"
+#include "project/IBuildLog.h"
+#include "project/IProjectPrompts.h"
 
-class FuzzProjectUI : public IProjectUI {
+class FuzzProjectUI : public IProjectPrompts, public IBuildLog {
 public:
     void ShowMessage(const std::string&) override {}
     bool AskYesNo(const std::string&) override { return false; }
@@ -12,11 +14,6 @@ public:
     bool AskAddFiles(std::vector<std::string>&) override { return false; }
     bool AskNewProject(CNewProjectAnswers&) override { return false; }
     bool AskSettings(CProjectSettings&) override { return false; }
-    void TreeRemoveAll() override {}
-    void TreeSetRoot(const std::string&) override {}
-    void TreeAddFile(const std::string&, CProjectFile*) override {}
-    void CloseFileView(CProjectFile&) override {}
-    void RefreshBreakpointMarkers(CProjectFile&) override {}
     void ActivateBuildTab() override {}
     void ClearBuildTab() override {}
     void AppendBuildText(const std::string&) override {}

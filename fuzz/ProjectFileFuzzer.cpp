@@ -9,7 +9,7 @@
 #include "platform/CArchiveWriter.h"
 #include "project/CProject.h"
 
-static bool LoadAndStore(IProjectUI& ui, const std::string& bytes, std::string& stored)
+static bool LoadAndStore(FuzzProjectUI& ui, const std::string& bytes, std::string& stored)
 {
     CProject project(ui);
     CArchiveReader reader(bytes);

@@ -16,7 +16,9 @@
 #include "debugger/IDebuggerUI.h"
 #include "platform/CMessageCarrier.h"
 #include "project/CProject.h"
-#include "project/IProjectUI.h"
+#include "project/IBuildLog.h"
+#include "project/IProjectPrompts.h"
+#include "project/IProjectWorkspace.h"
 
 class CCallStackBar;
 class CLuaView;
@@ -27,7 +29,9 @@ class CWorkspaceBar;
 class wxUpdateUIEvent;
 
 class CMainFrame : public CCJMDIFrameWnd,
-                   public IProjectUI,
+                   public IProjectPrompts,
+                   public IBuildLog,
+                   public IProjectWorkspace,
                    public IDebuggerUI,
                    public IMessageReceiver,
                    public IDebugNotifications {
@@ -52,7 +56,7 @@ public:
     // Rebuilds the menu bar when a document window appeared or the last one went.
     void UpdateMenuBarForDocuments();
 
-    // IProjectUI
+    // IProjectPrompts
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
     bool AskOpenProjectPath(std::string& path) override;
@@ -60,16 +64,18 @@ public:
     bool AskAddFiles(std::vector<std::string>& paths) override;
     bool AskNewProject(CNewProjectAnswers& answers) override;
     bool AskSettings(CProjectSettings& settings) override;
+    // IProjectWorkspace
     void TreeRemoveAll() override;
     void TreeSetRoot(const std::string& projectName) override;
     void TreeAddFile(const std::string& displayName, CProjectFile* entry) override;
     void CloseFileView(CProjectFile& entry) override;
     void RefreshBreakpointMarkers(CProjectFile& entry) override;
+    // IBuildLog
     void ActivateBuildTab() override;
     void ClearBuildTab() override;
     void AppendBuildText(const std::string& text) override;
 
-    // IDebuggerUI (ShowMessage is shared with IProjectUI)
+    // IDebuggerUI (ShowMessage is shared with IProjectPrompts)
     void ActivateDebugTab() override;
     void ClearDebugTab() override;
     bool GetCursorTarget(CProjectFile*& entry, int& caretLine) override;

@@ -1,13 +1,15 @@
 // The project's user interface in a terminal: messages go to stderr, questions are answered
-// No, dialogs take their answers from the command line, the Build tab is stdout.
+// No, dialogs take their answers from the command line, the build log is stdout. There is no
+// workspace to show.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "project/IProjectUI.h"
+#include "project/IBuildLog.h"
+#include "project/IProjectPrompts.h"
 
-class CCliProjectUI : public IProjectUI {
+class CCliProjectUI : public IProjectPrompts, public IBuildLog {
 public:
     // Answers for the dialogs of the next command.
     CNewProjectAnswers m_newProject;
@@ -28,11 +30,6 @@ public:
     bool AskAddFiles(std::vector<std::string>& paths) override;
     bool AskNewProject(CNewProjectAnswers& answers) override;
     bool AskSettings(CProjectSettings& settings) override;
-    void TreeRemoveAll() override {}
-    void TreeSetRoot(const std::string&) override {}
-    void TreeAddFile(const std::string&, CProjectFile*) override {}
-    void CloseFileView(CProjectFile&) override {}
-    void RefreshBreakpointMarkers(CProjectFile&) override {}
     void ActivateBuildTab() override {}
     void ClearBuildTab() override {}
     void AppendBuildText(const std::string& text) override;

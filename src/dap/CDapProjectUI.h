@@ -1,13 +1,15 @@
-// The project's user interface in a DAP session: the Build tab's text and message boxes go to
-// the client as console output as they come, questions are answered No, dialogs cancelled.
+// The project's user interface in a DAP session: the build log and message boxes go to the
+// client as console output as they come, questions are answered No, dialogs cancelled. There
+// is no workspace to show.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "project/IProjectUI.h"
+#include "project/IBuildLog.h"
+#include "project/IProjectPrompts.h"
 
-class CDapProjectUI : public IProjectUI {
+class CDapProjectUI : public IProjectPrompts, public IBuildLog {
 public:
     using Sink = std::function<void(const std::string& text)>;
     void SetBuildSink(Sink sink) { m_buildSink = std::move(sink); }
@@ -24,11 +26,6 @@ public:
     bool AskAddFiles(std::vector<std::string>&) override { return false; }
     bool AskNewProject(CNewProjectAnswers&) override { return false; }
     bool AskSettings(CProjectSettings&) override { return false; }
-    void TreeRemoveAll() override {}
-    void TreeSetRoot(const std::string&) override {}
-    void TreeAddFile(const std::string&, CProjectFile*) override {}
-    void CloseFileView(CProjectFile&) override {}
-    void RefreshBreakpointMarkers(CProjectFile&) override {}
     void ActivateBuildTab() override {}
     void ClearBuildTab() override { m_strBuildText.clear(); }
     void AppendBuildText(const std::string& text) override;

@@ -6,7 +6,7 @@
 
 #include <wx/dialog.h>
 
-#include "project/IProjectUI.h"
+#include "project/IProjectPrompts.h"
 
 class CProjectSettingsDlg : public wxDialog {
 public:

@@ -30,52 +30,52 @@ static bool EndedNormally(int waitStatus)
 }
 
 // The compiler would wait for ever to open a FIFO for writing (a directory it refuses itself).
-static bool IsWritableOutput(IProjectUI& ui, const std::string& output)
+static bool IsWritableOutput(IBuildLog& log, const std::string& output)
 {
     if (!FileSystem::Exists(output) || FileSystem::IsRegularFile(output) || FileSystem::IsDirectory(output))
         return true;
-    ui.AppendBuildText(BuildTexts::OutputNotRegular(output));
+    log.AppendBuildText(BuildTexts::OutputNotRegular(output));
     return false;
 }
 
 // Runs the compiler with `args` (args[0] is its name) and waits for it. A compiler that could
 // not be started, or that ended abnormally without printing a word, fails with a line of its
 // own: the empty output of such a run would otherwise pass for success.
-static bool RunCompiler(IProjectUI& ui, CExecutor& executor, const std::vector<std::string>& args)
+static bool RunCompiler(IBuildLog& log, CExecutor& executor, const std::vector<std::string>& args)
 {
     const std::string tool = GetToolPath();
     executor.Execute(tool, args);
     if (!executor.HasStarted()) {
-        ui.AppendBuildText(
+        log.AppendBuildText(
             BuildTexts::CannotRunCompiler(tool, std::generic_category().message(executor.GetStartError())));
         return false;
     }
     if (executor.GetOutput().empty() && !EndedNormally(executor.GetWaitStatus())) {
-        ui.AppendBuildText(BuildTexts::ExitedAbnormally(Process::DescribeWaitStatus(executor.GetWaitStatus())));
+        log.AppendBuildText(BuildTexts::ExitedAbnormally(Process::DescribeWaitStatus(executor.GetWaitStatus())));
         return false;
     }
     return true;
 }
 
 // A compile, link or strip run: any printed text is an error and goes to the Build tab as it is.
-static bool RunCompilerStep(IProjectUI& ui, const std::vector<std::string>& args)
+static bool RunCompilerStep(IBuildLog& log, const std::vector<std::string>& args)
 {
     CExecutor executor;
-    if (!RunCompiler(ui, executor, args))
+    if (!RunCompiler(log, executor, args))
         return false;
     std::string output = executor.GetOutput();
     if (output.empty())
         return true;
-    ui.AppendBuildText(output);
+    log.AppendBuildText(output);
     return false;
 }
 
 // The listing run's text is the listing; it is neither shown nor judged, and a listing file
 // that cannot be written is not reported.
-static bool WriteListing(IProjectUI& ui, const std::string& debugPath, const std::string& listingPath)
+static bool WriteListing(IBuildLog& log, const std::string& debugPath, const std::string& listingPath)
 {
     CExecutor executor;
-    if (!IsWritableOutput(ui, listingPath) || !RunCompiler(ui, executor, {kCompilerName, "-p", "-l", debugPath}))
+    if (!IsWritableOutput(log, listingPath) || !RunCompiler(log, executor, {kCompilerName, "-p", "-l", debugPath}))
         return false;
     executor.SaveOutput(listingPath);
     return true;
@@ -83,11 +83,11 @@ static bool WriteListing(IProjectUI& ui, const std::string& debugPath, const std
 
 // A step that failed may have left a truncated output (a full disk): it is removed, so the
 // next build makes it again instead of taking it for up to date.
-static bool RunOutputStep(IProjectUI& ui, const std::vector<std::string>& args, const std::string& output)
+static bool RunOutputStep(IBuildLog& log, const std::vector<std::string>& args, const std::string& output)
 {
-    if (!IsWritableOutput(ui, output))
+    if (!IsWritableOutput(log, output))
         return false;
-    if (RunCompilerStep(ui, args))
+    if (RunCompilerStep(log, args))
         return true;
     FileSystem::RemoveFile(output);
     return false;
@@ -114,13 +114,13 @@ static bool IsChunkOf(const std::string& path, const std::vector<std::string>& f
 
 bool CProjectFile::Compile()
 {
-    IProjectUI& ui = m_pProject->UI();
-    ui.AppendBuildText(GetFileName() + "\n");
+    IBuildLog& log = m_pProject->BuildLog();
+    log.AppendBuildText(GetFileName() + "\n");
     if (FileSystem::Exists(m_strPath) && !FileSystem::IsRegularFile(m_strPath)) {
-        ui.AppendBuildText(BuildTexts::SourceNotRegular(m_strPath));
+        log.AppendBuildText(BuildTexts::SourceNotRegular(m_strPath));
         return false;
     }
-    return RunOutputStep(ui, {kCompilerName, "-o", GetObjectPath(), m_strPath}, GetObjectPath());
+    return RunOutputStep(log, {kCompilerName, "-o", GetObjectPath(), m_strPath}, GetObjectPath());
 }
 
 bool CProjectFile::IsOutOfDate() const
@@ -135,15 +135,15 @@ bool CProjectFile::IsOutOfDate() const
 
 bool CProject::PrepareBuild()
 {
-    m_ui.ActivateBuildTab();
-    m_ui.ClearBuildTab();
-    m_ui.AppendBuildText(BuildTexts::ProjectHeader(GetProjectName()));
+    m_buildLog.ActivateBuildTab();
+    m_buildLog.ClearBuildTab();
+    m_buildLog.AppendBuildText(BuildTexts::ProjectHeader(GetProjectName()));
     if (!FileSystem::EnsureDirectory(m_strIntermediateDir)) {
-        m_ui.AppendBuildText(BuildTexts::kCannotCreateIntermediate);
+        m_buildLog.AppendBuildText(BuildTexts::kCannotCreateIntermediate);
         return false;
     }
     if (!FileSystem::EnsureDirectory(m_strOutputDir)) {
-        m_ui.AppendBuildText(BuildTexts::kCannotCreateOutput);
+        m_buildLog.AppendBuildText(BuildTexts::kCannotCreateOutput);
         return false;
     }
     return true;
@@ -162,7 +162,7 @@ bool CProject::CheckOutputPrefix()
 {
     if (Path::IsPlainName(m_strOutputPrefix))
         return true;
-    m_ui.AppendBuildText(BuildTexts::PrefixNotPlain(m_strOutputPrefix));
+    m_buildLog.AppendBuildText(BuildTexts::PrefixNotPlain(m_strOutputPrefix));
     return false;
 }
 
@@ -176,7 +176,7 @@ bool CProject::CheckDistinctObjects()
         auto [owner, added] = owners.emplace(object, entry.get());
         if (added)
             continue;
-        m_ui.AppendBuildText(BuildTexts::SharedObject(owner->second->GetPath(), entry->GetPath(), object));
+        m_buildLog.AppendBuildText(BuildTexts::SharedObject(owner->second->GetPath(), entry->GetPath(), object));
         return false;
     }
     return true;
@@ -211,20 +211,20 @@ bool CProject::Link()
         return false;
     const std::string debugPath = GetDebugPath();
     if (IsLinkOutOfDate(m_arrFiles, debugPath)) {
-        m_ui.AppendBuildText(BuildTexts::kLinking);
+        m_buildLog.AppendBuildText(BuildTexts::kLinking);
         std::vector<std::string> args = {kCompilerName, "-o", debugPath};
         for (const auto& part : m_arrFiles)
             args.push_back(part->GetObjectPath());
-        if (!RunOutputStep(m_ui, args, debugPath))
+        if (!RunOutputStep(m_buildLog, args, debugPath))
             return false;
     }
     const std::string releasePath = GetReleasePath();
     if (IsNewer(debugPath, releasePath) &&
-        !RunOutputStep(m_ui, {kCompilerName, "-s", "-o", releasePath, debugPath}, releasePath))
+        !RunOutputStep(m_buildLog, {kCompilerName, "-s", "-o", releasePath, debugPath}, releasePath))
         return false;
-    if (m_bListing && IsNewer(debugPath, GetListingPath()) && !WriteListing(m_ui, debugPath, GetListingPath()))
+    if (m_bListing && IsNewer(debugPath, GetListingPath()) && !WriteListing(m_buildLog, debugPath, GetListingPath()))
         return false;
-    m_ui.AppendBuildText(BuildTexts::kLinkComplete);
+    m_buildLog.AppendBuildText(BuildTexts::kLinkComplete);
     return true;
 }
 
@@ -236,7 +236,7 @@ bool CProject::BuildProject()
         return false;
     int failures = CompileOutOfDate();
     if (failures > 0) {
-        m_ui.AppendBuildText(BuildTexts::ErrorCount(failures));
+        m_buildLog.AppendBuildText(BuildTexts::ErrorCount(failures));
         return false;
     }
     return Link();
@@ -244,13 +244,13 @@ bool CProject::BuildProject()
 
 void CProject::Clean()
 {
-    m_ui.ClearBuildTab();
-    m_ui.AppendBuildText(BuildTexts::kDeletingIntermediate);
+    m_buildLog.ClearBuildTab();
+    m_buildLog.AppendBuildText(BuildTexts::kDeletingIntermediate);
     for (const auto& entry : m_arrFiles)
         FileSystem::RemoveFile(entry->GetObjectPath());
-    m_ui.AppendBuildText(BuildTexts::kDeletingOutput);
+    m_buildLog.AppendBuildText(BuildTexts::kDeletingOutput);
     if (!Path::IsPlainName(m_strOutputPrefix)) {
-        m_ui.AppendBuildText(BuildTexts::OutputsNotDeleted(m_strOutputPrefix));
+        m_buildLog.AppendBuildText(BuildTexts::OutputsNotDeleted(m_strOutputPrefix));
         return;
     }
     FileSystem::RemoveFile(GetDebugPath());

@@ -24,7 +24,10 @@ static std::string AppendName(const std::string& dir, const std::string& name)
     return Path::Normalize(dir + "/" + name);
 }
 
-CProject::CProject(IProjectUI& ui) : m_ui(ui) {}
+CProject::CProject(IProjectPrompts& prompts, IBuildLog& buildLog, IProjectWorkspace& workspace)
+    : m_prompts(prompts), m_buildLog(buildLog), m_workspace(workspace)
+{
+}
 
 CProject::~CProject() = default;
 
@@ -33,7 +36,7 @@ bool CProject::NewProject()
     CChangeBatch batch(*this);
     PromptSave();
     CNewProjectAnswers answers;
-    if (!m_ui.AskNewProject(answers))
+    if (!m_prompts.AskNewProject(answers))
         return false;
 
     CloseAllFiles();
@@ -58,7 +61,7 @@ bool CProject::OpenProject()
     CChangeBatch batch(*this);
     PromptSave();
     std::string path;
-    if (!m_ui.AskOpenProjectPath(path))
+    if (!m_prompts.AskOpenProjectPath(path))
         return false;
     return OpenProjectFile(path);
 }
@@ -72,12 +75,12 @@ bool CProject::OpenProjectFile(const std::string& path)
     std::string reason;
     if (!FileSystem::ReadFile(projectPath, bytes, ProjectTexts::kMaxProjectFileSize, &reason)) {
         // A missing file gets the plain text; one that is there says why it could not be read.
-        m_ui.ShowMessage(FileSystem::Exists(projectPath) ? ProjectTexts::UnableToOpen(projectPath, reason)
+        m_prompts.ShowMessage(FileSystem::Exists(projectPath) ? ProjectTexts::UnableToOpen(projectPath, reason)
                                                          : ProjectTexts::kUnableToOpenProjectFile);
         return false;
     }
     if (!IsReadable(bytes, projectPath)) {
-        m_ui.ShowMessage(ProjectTexts::kUnableToOpenProjectFile);
+        m_prompts.ShowMessage(ProjectTexts::kUnableToOpenProjectFile);
         return false;
     }
 
@@ -95,7 +98,7 @@ bool CProject::OpenProjectFile(const std::string& path)
 
 bool CProject::IsReadable(const std::string& bytes, const std::string& projectPath) const
 {
-    CProject scratch(m_ui);
+    CProject scratch(m_prompts, m_buildLog);
     scratch.m_strProjectPath = projectPath;
     CArchiveReader reader(bytes);
     return scratch.Load(reader);
@@ -114,7 +117,7 @@ bool CProject::WriteProjectFile()
     CArchiveWriter writer;
     Store(writer);
     if (!FileSystem::WriteFileAtomically(m_strProjectPath, writer.Bytes())) {
-        m_ui.ShowMessage(ProjectTexts::kUnableToOpenProjectFile);
+        m_prompts.ShowMessage(ProjectTexts::kUnableToOpenProjectFile);
         return false;
     }
     return true;
@@ -123,7 +126,7 @@ bool CProject::WriteProjectFile()
 bool CProject::SaveProjectAs()
 {
     std::string path;
-    if (!m_ui.AskSaveProjectPath(m_strProjectPath, path))
+    if (!m_prompts.AskSaveProjectPath(m_strProjectPath, path))
         return false;
     CChangeBatch batch(*this);
     const std::string oldDir = GetProjectDir();
@@ -142,7 +145,7 @@ bool CProject::CloseProject()
     PromptSave();
     m_strProjectPath.clear();
     CloseAllFiles();
-    m_ui.TreeRemoveAll();
+    m_workspace.TreeRemoveAll();
     m_bModified = 0;
     ProjectChanged();
     BreakpointsChanged();
@@ -152,14 +155,14 @@ bool CProject::CloseProject()
 void CProject::EditSettings()
 {
     CProjectSettings settings = GetSettings();
-    if (m_ui.AskSettings(settings))
+    if (m_prompts.AskSettings(settings))
         ApplySettings(settings);
 }
 
 void CProject::AddFiles()
 {
     std::vector<std::string> paths;
-    if (!m_ui.AskAddFiles(paths))
+    if (!m_prompts.AskAddFiles(paths))
         return;
     CChangeBatch batch(*this);
     for (const std::string& path : paths)
@@ -172,14 +175,14 @@ void CProject::AddFile(const std::string& path)
         return;
     const std::string absolute = Path::MakeAbsolute(path);
     if (std::string refusal = CheckFileToAdd(absolute); !refusal.empty()) {
-        m_ui.ShowMessage(refusal);
+        m_prompts.ShowMessage(refusal);
         return;
     }
     auto entry = std::make_unique<CProjectFile>(this);
     entry->SetPaths(absolute, Path::Relative(GetProjectDir(), absolute));
     CProjectFile* added = entry.get();
     m_arrFiles.push_back(std::move(entry));
-    m_ui.TreeAddFile(added->GetFileName(), added);
+    m_workspace.TreeAddFile(added->GetFileName(), added);
     m_bModified = 1;
     ProjectChanged();
     BreakpointsChanged();
@@ -229,7 +232,7 @@ bool CProject::RelocateBreakpoints()
     for (const auto& entry : m_arrFiles) {
         if (!entry->RelocateBreakpoints())
             continue;
-        m_ui.RefreshBreakpointMarkers(*entry);
+        m_workspace.RefreshBreakpointMarkers(*entry);
         changed = true;
     }
     if (changed) {
@@ -241,7 +244,7 @@ bool CProject::RelocateBreakpoints()
 
 void CProject::PromptSave()
 {
-    if (IsModified() && m_ui.AskYesNo(ProjectTexts::kPromptSave))
+    if (IsModified() && m_prompts.AskYesNo(ProjectTexts::kPromptSave))
         SaveProject();
 }
 
@@ -393,16 +396,16 @@ void CProject::ResolveDirectories()
 void CProject::CloseAllFiles()
 {
     for (const auto& entry : m_arrFiles)
-        m_ui.CloseFileView(*entry);
+        m_workspace.CloseFileView(*entry);
     m_arrFiles.clear();
 }
 
 void CProject::RebuildTree()
 {
-    m_ui.TreeRemoveAll();
-    m_ui.TreeSetRoot(GetProjectName());
+    m_workspace.TreeRemoveAll();
+    m_workspace.TreeSetRoot(GetProjectName());
     for (const auto& entry : m_arrFiles)
-        m_ui.TreeAddFile(entry->GetFileName(), entry.get());
+        m_workspace.TreeAddFile(entry->GetFileName(), entry.get());
 }
 
 void CProject::RenewRelativePaths()

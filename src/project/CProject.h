@@ -2,13 +2,17 @@
 // format; the project commands; the breakpoint question of the debugger; the build pipeline.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "project/CListenerList.h"
-#include "project/IProjectUI.h"
+#include "project/CNullProjectWorkspace.h"
+#include "project/IBuildLog.h"
+#include "project/IProjectPrompts.h"
+#include "project/IProjectWorkspace.h"
 
 class CArchiveReader;
 class CArchiveWriter;
@@ -16,7 +20,14 @@ class CProjectFile;
 
 class CProject {
 public:
-    explicit CProject(IProjectUI& ui);
+    CProject(IProjectPrompts& prompts, IBuildLog& buildLog,
+             IProjectWorkspace& workspace = CNullProjectWorkspace::Get());
+    // One object that asks and logs, and shows the workspace too when it is one.
+    template <typename UI>
+        requires std::derived_from<UI, IProjectPrompts> && std::derived_from<UI, IBuildLog>
+    explicit CProject(UI& ui) : CProject(ui, ui, WorkspaceOf(ui))
+    {
+    }
     virtual ~CProject();
 
     // Project commands.
@@ -82,7 +93,8 @@ public:
     int AddProjectListener(std::function<void()> listener) { return m_projectListeners.Add(std::move(listener)); }
     void RemoveProjectListener(int token) { m_projectListeners.Remove(token); }
 
-    IProjectUI& UI() const { return m_ui; }
+    IProjectPrompts& Prompts() const { return m_prompts; }
+    IBuildLog& BuildLog() const { return m_buildLog; }
 
     // Build pipeline.
     bool PrepareBuild();
@@ -117,7 +129,18 @@ private:
     bool CheckDistinctObjects();
     void RenewRelativePaths();
 
-    IProjectUI& m_ui;
+    template <typename UI>
+    static IProjectWorkspace& WorkspaceOf(UI& ui)
+    {
+        if constexpr (std::derived_from<UI, IProjectWorkspace>)
+            return ui;
+        else
+            return CNullProjectWorkspace::Get();
+    }
+
+    IProjectPrompts& m_prompts;
+    IBuildLog& m_buildLog;
+    IProjectWorkspace& m_workspace;
     CListenerList m_breakpointListeners;
     CListenerList m_projectListeners;
     int m_nChangeBatch = 0;

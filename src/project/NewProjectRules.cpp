@@ -37,7 +37,7 @@ bool CreateProjectFiles(CProject& project, int type)
         return true;
     const std::string path = Path::Join(project.GetProjectDir(), ProjectTexts::kHelloWorldName);
     if (!FileSystem::WriteFileAtomically(path, ProjectTexts::kHelloWorldText)) {
-        project.UI().ShowMessage(std::string(ProjectTexts::kCannotCreateStartingFile) + path + ".");
+        project.Prompts().ShowMessage(std::string(ProjectTexts::kCannotCreateStartingFile) + path + ".");
         return false;
     }
     project.AddFile(path);

@@ -11,7 +11,8 @@
 #include "platform/CArchiveWriter.h"
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
-#include "project/FakeProjectUI.h"
+#include "project/FakeBuildLog.h"
+#include "project/FakeProjectPrompts.h"
 #include "project/IBreakpointMarkers.h"
 #include "project/LprBytes.h"
 #include "project/LuacChunk.h"
@@ -48,8 +49,10 @@ protected:
     }
 
     TempDir dir;
-    FakeProjectUI ui;
-    CProject project{ui};
+    // No workspace: the project runs without a tree or editors to tell.
+    FakeProjectPrompts ui;
+    FakeBuildLog log;
+    CProject project{ui, log};
     CProjectFile* entry = nullptr;
     int notifications = 0;
 };

@@ -11,7 +11,8 @@
 #include "project/CListenerList.h"
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
-#include "project/FakeProjectUI.h"
+#include "project/FakeBuildLog.h"
+#include "project/FakeProjectPrompts.h"
 #include "support/TempDir.h"
 
 TEST(CListenerListTest, EveryListenerIsCalledInOrderUntilRemoved)
@@ -86,8 +87,10 @@ protected:
     CProjectFile& Main() { return *project.GetFiles().front(); }
 
     TempDir dir;
-    FakeProjectUI ui;
-    CProject project{ui};
+    // No workspace: the project runs without a tree or editors to tell.
+    FakeProjectPrompts ui;
+    FakeBuildLog log;
+    CProject project{ui, log};
     int changes = 0;
 };
 

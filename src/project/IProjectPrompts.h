@@ -1,12 +1,10 @@
-// What the project model needs of the user interface: message boxes, file dialogs, the two
-// project dialogs, the workspace tree, the editors of entries and the Build tab. The IDE
-// implements it with wx; corvel-cli and the tests with the terminal or fakes.
+// The questions the project commands ask and the messages they show: message boxes, file
+// dialogs and the two project dialogs. The IDE answers with wx; corvel-cli from its command
+// line, the DAP server and the tests with fixed answers.
 #pragma once
 
 #include <string>
 #include <vector>
-
-class CProjectFile;
 
 enum { PROJECT_TYPE_EMPTY = 0, PROJECT_TYPE_HELLO_WORLD = 1 };
 
@@ -25,9 +23,9 @@ struct CProjectSettings {
     int listing = 0;
 };
 
-class IProjectUI {
+class IProjectPrompts {
 public:
-    virtual ~IProjectUI() = default;
+    virtual ~IProjectPrompts() = default;
 
     // Message box with the application name as caption and an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
@@ -43,19 +41,4 @@ public:
     virtual bool AskNewProject(CNewProjectAnswers& answers) = 0;
     // The Project properties dialog, filled with `settings`; false when cancelled.
     virtual bool AskSettings(CProjectSettings& settings) = 0;
-
-    // The workspace tree's three operations.
-    virtual void TreeRemoveAll() = 0;
-    virtual void TreeSetRoot(const std::string& projectName) = 0;
-    virtual void TreeAddFile(const std::string& displayName, CProjectFile* entry) = 0;
-
-    // The editor window of an entry, if one is open: close it (the document asks about its own
-    // unsaved text) or redraw its breakpoint markers from the entry.
-    virtual void CloseFileView(CProjectFile& entry) = 0;
-    virtual void RefreshBreakpointMarkers(CProjectFile& entry) = 0;
-
-    // The Build tab of the output pane.
-    virtual void ActivateBuildTab() = 0;
-    virtual void ClearBuildTab() = 0;
-    virtual void AppendBuildText(const std::string& text) = 0;
 };
