@@ -57,9 +57,7 @@ std::string LastLine(const std::string& text)
 
 CDapSession::CDapSession(CDapChannel& channel) : m_channel(channel)
 {
-    m_frame.SetDebugger(&m_debugger);
-    m_debugger.Attach(&m_project, &m_frame, &m_carrier);
-    m_carrier.SetWakeUp([this] { m_channel.Poke(); });
+    m_session.GetCarrier().SetWakeUp([this] { m_channel.Poke(); });
     m_ui.SetBuildSink([this](const std::string& text) { SendOutput(text, "console"); });
     m_ui.SetMessageSink([this](const std::string& text) { SendOutput(text + "\n", "console"); });
     m_handlers = {
@@ -85,7 +83,7 @@ CDapSession::CDapSession(CDapChannel& channel) : m_channel(channel)
 
 CDapSession::~CDapSession()
 {
-    m_carrier.SetWakeUp(nullptr);
+    m_session.GetCarrier().SetWakeUp(nullptr);
 }
 
 // ---- the loop -------------------------------------------------------------------------------
@@ -94,7 +92,7 @@ int CDapSession::Run()
 {
     for (;;) {
         bool busy = ServeDebugger();
-        CheckRunEnd();
+        m_session.CheckRunEnd();
         if (m_bQuitting) {
             if (MayQuit())
                 break;
@@ -103,14 +101,14 @@ int CDapSession::Run()
         }
         // A quitting session reads no more input, and an ended input would wake every wait.
         if (!busy && m_bQuitting)
-            m_carrier.WaitMessage(5);
+            m_session.GetCarrier().WaitMessage(5);
         else if (!busy)
             m_channel.Wait(50);
     }
     if (!m_pendingDisconnect.is_null())
         SendResponse(m_pendingDisconnect);
     // A worker stuck in a C function cannot be joined; the process ends without it.
-    if (m_debugger.IsRunActive()) {
+    if (m_session.IsRunActive()) {
         std::fflush(stderr);
         _exit(m_nExitStatus);
     }
@@ -120,25 +118,9 @@ int CDapSession::Run()
 bool CDapSession::ServeDebugger()
 {
     int served = 0;
-    while (served < kMessagesPerTurn && m_carrier.PumpMessage())
+    while (served < kMessagesPerTurn && m_session.GetCarrier().PumpMessage())
         ++served;
     return served > 0;
-}
-
-// Once the worker has ended (all its messages served): the exit status and the session's end.
-void CDapSession::CheckRunEnd()
-{
-    if (!m_bRunStarted || m_debugger.IsRunActive())
-        return;
-    while (m_carrier.PumpMessage()) {
-    }
-    m_debugger.StopDebuggingAndWait();
-    m_bRunStarted = false;
-    m_bStopping = false;
-    m_variables.Forget();
-    m_phase = Phase::Ended;
-    SendEvent("exited", {{"exitCode", m_debugger.GetExitStatus()}});
-    SendEvent("terminated");
 }
 
 bool CDapSession::HandleInput()
@@ -215,19 +197,19 @@ void CDapSession::BeginQuit(int status)
 
 bool CDapSession::MayQuit() const
 {
-    return !m_bRunStarted || std::chrono::steady_clock::now() >= m_quitDeadline;
+    return !m_session.IsRunStarted() || std::chrono::steady_clock::now() >= m_quitDeadline;
 }
 
 // What StopDebugging does before its wait; the loop goes on serving the worker's exit path.
 void CDapSession::RequestStop()
 {
     // A worker on its exit path needs no stop, and no resume after its exit notification.
-    if (!m_bRunStarted || !m_debugger.IsRunActive() || m_bStopping || m_bExitSeen)
+    if (!m_session.IsRunStarted() || !m_session.IsRunActive() || m_bStopping || m_bExitSeen)
         return;
     if (IsPaused())
         m_variables.Release();
     m_bStopping = true;
-    m_debugger.RequestStop();
+    m_session.RequestStop();
 }
 
 // ---- messages to the client -----------------------------------------------------------------
@@ -284,15 +266,40 @@ void CDapSession::SendOutput(const std::string& text, const char* category)
 
 // ---- the run's notifications ----------------------------------------------------------------
 
-void CDapSession::OnRunOutput(const std::string& text, OutputKind kind)
+void CDapSession::OnOutput(const char* text, DebugOutputKind kind)
 {
-    SendOutput(text, kind == OutputKind::Program ? "stdout" : kind == OutputKind::Error ? "stderr" : "console");
+    const char* category = "stdout";
+    if (kind == DebugOutputKind::Error)
+        category = "stderr";
+    else if (kind == DebugOutputKind::Exit)
+        category = "console";
+    SendOutput(text, category);
+}
+
+void CDapSession::OnModeChanged(int mode, int previous)
+{
+    if (mode == UIMODE_BREAK)
+        OnRunPaused();
+    else if (mode == UIMODE_RUN && previous == UIMODE_BREAK)
+        OnRunResumed();
+    else if (mode == UIMODE_PROJECT)
+        OnRunExited();
+}
+
+// Once the worker has ended and all its messages are served: the exit status and the end.
+void CDapSession::OnRunEnded(int status)
+{
+    m_bStopping = false;
+    m_variables.Forget();
+    m_phase = Phase::Ended;
+    SendEvent("exited", {{"exitCode", status}});
+    SendEvent("terminated");
 }
 
 void CDapSession::OnRunPaused()
 {
     const char* reason = "step";
-    if (m_frame.StoppedAtBreakpoint())
+    if (m_session.StoppedAtBreakpoint())
         reason = "breakpoint";
     else if (m_bEntryPending)
         reason = "entry";
@@ -315,7 +322,7 @@ void CDapSession::OnRunExited()
     m_variables.Forget();
 }
 
-void CDapSession::OnUserMessage(const std::string& text)
+void CDapSession::ShowMessage(const std::string& text)
 {
     SendOutput(text + "\n", "console");
 }
@@ -324,13 +331,13 @@ void CDapSession::OnUserMessage(const std::string& text)
 
 bool CDapSession::IsPaused() const
 {
-    return m_bRunStarted && m_debugger.IsRunActive() && m_debugger.IsPaused() && m_frame.GetUIMode() == UIMODE_BREAK &&
-           !m_bStopping;
+    return m_session.IsRunStarted() && m_session.IsPaused() && !m_bStopping;
 }
 
-bool CDapSession::IsRunning() const
+bool CDapSession::IsRunning()
 {
-    return m_bRunStarted && m_debugger.IsRunActive() && !m_debugger.IsPaused() && !m_bStopping;
+    // The worker's own state: a pause is refused from the moment it waits, before its stop is told.
+    return m_session.IsRunStarted() && m_session.IsRunActive() && !m_session.GetDebugger().IsPaused() && !m_bStopping;
 }
 
 bool CDapSession::RequirePaused(const Json& request)
@@ -461,7 +468,7 @@ void CDapSession::OnSetBreakpoints(const Json& request, const Json& args)
         SendResponse(request, {{"breakpoints", answers}});
         return;
     }
-    const bool active = m_bRunStarted && m_debugger.IsRunActive();
+    const bool active = m_session.IsRunActive();
     if (!active)
         entry->LoadValidLines();   // the launch's build compiled it
     std::vector<int> stored;
@@ -493,22 +500,14 @@ void CDapSession::OnConfigurationDone(const Json& request, const Json&)
                                                      : DapTexts::kLaunchFirst);
         return;
     }
-    m_frame.SetAnswerBreakpoints(!m_bNoDebug);
-    m_debugger.SetIgnoreBreakpoints(m_bNoDebug);
-    if (!m_debugger.PrepareRun()) {
+    m_session.SetIgnoreBreakpoints(m_bNoDebug);
+    const bool stopOnEntry = m_bStopOnEntry && !m_bNoDebug;
+    if (!m_session.Start(stopOnEntry)) {
         SendError(request, DapTexts::kCannotStart);
         return;
     }
-    m_host.Install();
-    if (m_bStopOnEntry && !m_bNoDebug) {
-        m_debugger.StopAtFirstLine();
+    if (stopOnEntry)
         m_bEntryPending = true;
-    }
-    if (!m_debugger.StartWorker()) {
-        SendError(request, DapTexts::kCannotStart);
-        return;
-    }
-    m_bRunStarted = true;
     m_bExitSeen = false;
     m_phase = Phase::Running;
     SendResponse(request);
@@ -520,7 +519,7 @@ void CDapSession::OnContinue(const Json& request, const Json&)
         return;
     SendResponse(request, {{"allThreadsContinued", true}});
     m_variables.Release();
-    m_debugger.Resume();
+    m_session.Resume();
 }
 
 void CDapSession::OnStep(const Json& request, const Json&)
@@ -531,11 +530,11 @@ void CDapSession::OnStep(const Json& request, const Json&)
     m_variables.Release();
     const std::string command = request["command"].get<std::string>();
     if (command == "next")
-        m_debugger.StepOver();
+        m_session.StepOver();
     else if (command == "stepIn")
-        m_debugger.StepInto();
+        m_session.StepInto();
     else
-        m_debugger.StepOut();
+        m_session.StepOut();
 }
 
 void CDapSession::OnPause(const Json& request, const Json&)
@@ -545,7 +544,7 @@ void CDapSession::OnPause(const Json& request, const Json&)
         return;
     }
     m_bPauseRequested = true;
-    m_debugger.BreakExecution();
+    m_session.Break();
     SendResponse(request);
 }
 

@@ -1,25 +1,25 @@
 // One corvel-cli dap session: the Debug Adapter Protocol over a channel, driving the IDE's
-// project, build pipeline and debugger with a frame of its own. Everything runs on the thread
-// that calls Run, which serves the debugger's messages and the client's requests in turn.
+// project and build pipeline and the core's debug session, whose view it is: what a run shows
+// is read from the debug session, and only the protocol's own state is kept here. Everything
+// runs on the thread that calls Run, which serves the debugger's messages and the client's
+// requests in turn.
 #pragma once
 
 #include <chrono>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
-#include "dap/CDapBuiltinHost.h"
-#include "dap/CDapDebugFrame.h"
 #include "dap/CDapProjectUI.h"
 #include "dap/CDapVariables.h"
-#include "dap/IDapRunListener.h"
-#include "debugger/CDebugger.h"
-#include "platform/CMessageCarrier.h"
+#include "debugger/CDebugSession.h"
+#include "debugger/IDebugSessionView.h"
 #include "project/CProject.h"
 
 class CDapChannel;
 
-class CDapSession : public IDapRunListener {
+class CDapSession : public IDebugSessionView {
 public:
     using Json = nlohmann::json;
 
@@ -31,12 +31,16 @@ public:
     // Serves the client until it disconnects or goes away; the process's exit status.
     int Run();
 
-    // IDapRunListener
-    void OnRunOutput(const std::string& text, OutputKind kind) override;
-    void OnRunPaused() override;
-    void OnRunResumed() override;
-    void OnRunExited() override;
-    void OnUserMessage(const std::string& text) override;
+    // IDebugSessionView: a stop, a resume and the exit path are the mode's changes; the panes'
+    // contents are read from the debug session when a request asks.
+    void OnModeChanged(int mode, int previous) override;
+    void OnShowPosition(const std::string&, int) override {}
+    void OnCallStack(const std::vector<DebugStackRow>&, int) override {}
+    void OnLocals(const std::vector<DebugLocalRow>&) override {}
+    void OnWatches(const std::vector<DebugWatchRow>&) override {}
+    void OnOutput(const char* text, DebugOutputKind kind) override;
+    void OnRunEnded(int status) override;
+    void ShowMessage(const std::string& text) override;
 
 private:
     enum class Phase { New, Initialized, Launched, Running, Ended };
@@ -44,13 +48,12 @@ private:
 
     // The loop.
     bool ServeDebugger();
-    void CheckRunEnd();
     bool HandleInput();
     void HandleMessage(const std::string& body);
     void Dispatch(const Json& request);
     void BeginQuit(int status);
     bool MayQuit() const;
-    // Asks the run to end without waiting for it; its end is reported by CheckRunEnd.
+    // Asks the run to end without waiting for it; its end is reported by OnRunEnded.
     void RequestStop();
 
     // Messages to the client.
@@ -64,7 +67,7 @@ private:
     bool RequirePaused(const Json& request);
     bool RequireProject(const Json& request);
     bool IsPaused() const;
-    bool IsRunning() const;
+    bool IsRunning();
     int ClientLine(int line) const { return m_bLinesStartAt1 ? line : line - 1; }
     int SourceLine(int line) const { return m_bLinesStartAt1 ? line : line + 1; }
     Json SourceOf(const std::string& path) const;
@@ -89,17 +92,19 @@ private:
     Json LocalsOf(int row);
     bool SelectFrameOf(const Json& args);
 
+    // The run's notifications, by the mode they change to.
+    void OnRunPaused();
+    void OnRunResumed();
+    void OnRunExited();
+
     bool BuildProject(const Json& request);
     Json BreakpointAnswer(CProjectFile* entry, int line, bool active, int& stored);
 
     CDapChannel& m_channel;
     CDapProjectUI m_ui;
     CProject m_project{m_ui};
-    CDapDebugFrame m_frame{m_project, *this};
-    CMessageCarrier m_carrier{m_frame};
-    CDebugger m_debugger;
-    CDapBuiltinHost m_host{m_debugger.GetEngine(), m_frame};
-    CDapVariables m_variables{m_debugger.GetEngine()};
+    CDebugSession m_session{m_project, *this};
+    CDapVariables m_variables{m_session.GetDebugger().GetEngine()};
     std::map<std::string, Handler> m_handlers;
 
     Phase m_phase = Phase::New;
@@ -113,7 +118,6 @@ private:
     bool m_bEntryPending = false;
     bool m_bPauseRequested = false;
 
-    bool m_bRunStarted = false;   // a run was started and its end not yet reported
     bool m_bStopping = false;     // a stop was requested; its resume is no "continued"
     bool m_bExitSeen = false;     // the worker has begun its exit path
     bool m_bQuitting = false;

@@ -39,7 +39,7 @@ void CDapSession::OnStackTrace(const Json& request, const Json& args)
     if (!RequirePaused(request))
         return;
     Json frames = Json::array();
-    const auto& rows = m_frame.GetRows();
+    const auto& rows = m_session.GetRows();
     for (std::size_t row = 0; row < rows.size(); ++row)
         frames.push_back({{"id", row + 1},
                           {"name", ClientText(rows[row].text)},
@@ -55,7 +55,7 @@ void CDapSession::OnScopes(const Json& request, const Json& args)
     if (!RequirePaused(request))
         return;
     const long long frame = IntArgument(args, "frameId", 0);
-    if (frame < 1 || frame > static_cast<long long>(m_frame.GetRows().size())) {
+    if (frame < 1 || frame > static_cast<long long>(m_session.GetRows().size())) {
         SendError(request, DapTexts::kNoSuchFrame);
         return;
     }
@@ -70,10 +70,10 @@ void CDapSession::OnScopes(const Json& request, const Json& args)
 CDapSession::Json CDapSession::LocalsOf(int row)
 {
     Json variables = Json::array();
-    if (!m_frame.SelectRow(row))
+    if (row < 0 || !m_session.SetSelection(row))
         return variables;
-    const std::vector<CDapDebugFrame::Local> locals = m_frame.ListLocals();
-    const auto& levels = m_debugger.GetEngine().GetRowLevels();
+    const std::vector<DebugLocalRow> locals = m_session.ListLocals();
+    const auto& levels = m_session.GetDebugger().GetEngine().GetRowLevels();
     const int level = row < static_cast<int>(levels.size()) ? levels[row] : -1;
     for (std::size_t i = 0; i < locals.size(); ++i) {
         const int reference = locals[i].type == "table" && level >= 0
@@ -121,9 +121,9 @@ void CDapSession::OnVariables(const Json& request, const Json& args)
 bool CDapSession::SelectFrameOf(const Json& args)
 {
     const long long frame = IntArgument(args, "frameId", 1);
-    if (frame < 1 || frame > static_cast<long long>(m_frame.GetRows().size()))
+    if (frame < 1 || frame > static_cast<long long>(m_session.GetRows().size()))
         return false;
-    return m_frame.SelectRow(static_cast<int>(frame - 1));
+    return m_session.SetSelection(static_cast<int>(frame - 1));
 }
 
 void CDapSession::OnEvaluate(const Json& request, const Json& args)
@@ -146,14 +146,12 @@ void CDapSession::OnEvaluate(const Json& request, const Json& args)
     }
     std::string result;
     if (context == "hover") {
-        char text[CLuaDebugEngine::kHoverTextSize];
-        if (!m_debugger.GetHoverText(expression.c_str(), text, sizeof text)) {
+        if (!m_session.GetHoverText(expression, result)) {
             SendError(request, DapTexts::NotFound(expression));
             return;
         }
-        result = text;
     } else {
-        result = m_debugger.EvaluateWatch(expression);
+        result = m_session.Evaluate(expression);
     }
     SendResponse(request, {{"result", ClientText(result)}, {"variablesReference", 0}});
 }
