@@ -1,5 +1,5 @@
-// corvel-cli run and debug: the frame's part played on the CLI's main thread, which serves the
-// debugger's messages while it waits for the run or for the next command line.
+// corvel-cli run and debug: the core's debug session driven from the CLI's main thread, which
+// serves the run's messages while it waits for the run or for the next command line.
 #include "cli/CCliDebugSession.h"
 
 #include <cstdio>
@@ -8,7 +8,6 @@
 #include "cli/CCliCommandReader.h"
 #include "cli/CCliProjectUI.h"
 #include "cli/CliProject.h"
-#include "debugger/DebugMessages.h"
 #include "platform/CFileLock.h"
 #include "project/CProjectFile.h"
 
@@ -78,11 +77,10 @@ bool SplitFileLine(const std::string& rest, std::string& file, std::string& line
 
 } // namespace
 
-CCliDebugSession::CCliDebugSession(bool debugging) : m_bDebugging(debugging), m_frame(m_project, debugging)
+CCliDebugSession::CCliDebugSession(bool debugging) : m_view(debugging), m_session(m_project, m_view)
 {
-    m_frame.SetDebugger(&m_debugger);
-    m_debugger.Attach(&m_project, &m_frame, &m_carrier);
-    m_debugger.SetIgnoreBreakpoints(!debugging);
+    m_view.SetSession(m_session);
+    m_session.SetIgnoreBreakpoints(!debugging);
 }
 
 // The IDE enables Go only for a project with files; run and debug refuse as build does.
@@ -91,59 +89,27 @@ bool CCliDebugSession::Open(const std::string& projectPath)
     return OpenCliProject(m_project, m_ui, projectPath) && CliProjectHasFiles(m_project);
 }
 
-bool CCliDebugSession::Build()
-{
-    if (m_project.BuildProject())
-        return true;
-    m_ui.PrintBuildText();
-    return false;
-}
-
+// The Build tab is shown only when the build fails; a run that could not start says nothing.
 bool CCliDebugSession::Go()
 {
-    if (m_debugger.IsRunActive() || !Build())
+    if (m_session.IsRunActive())
         return false;
-    if (!m_debugger.PrepareRun() || !m_debugger.StartWorker())
-        return false;
-    m_bRunStarted = true;
-    return true;
-}
-
-void CCliDebugSession::Serve()
-{
-    while (m_carrier.PumpMessage()) {
-    }
-}
-
-// Once the worker has ended (all its messages served): "exited", and its object released.
-void CCliDebugSession::ReportEnd()
-{
-    if (!m_bRunStarted || m_debugger.IsRunActive())
-        return;
-    Serve();
-    m_debugger.StopDebuggingAndWait();
-    m_bRunStarted = false;
-    if (m_bDebugging) {
-        std::fputs("exited\n", stdout);
-        std::fflush(stdout);
-    }
-}
-
-bool CCliDebugSession::IsPaused() const
-{
-    return m_debugger.IsRunActive() && m_debugger.IsPaused() && m_frame.GetUIMode() == UIMODE_BREAK;
+    if (m_session.Build())
+        return m_session.Start();
+    m_ui.PrintBuildText();
+    return false;
 }
 
 int CCliDebugSession::Run()
 {
     if (!Go())
         return 1;
-    while (m_debugger.IsRunActive()) {
-        m_carrier.WaitMessage(5);
-        Serve();
+    while (m_session.IsRunActive()) {
+        m_session.GetCarrier().WaitMessage(5);
+        m_session.Serve();
     }
-    ReportEnd();
-    return m_debugger.GetExitStatus();
+    m_session.CheckRunEnd();
+    return m_session.GetExitStatus();
 }
 
 // The run starts at once, as Go starts it; `go` resumes it, and `restart` starts the next
@@ -155,9 +121,9 @@ int CCliDebugSession::Debug(int commandFd)
         return 1;
     CCliCommandReader reader(commandFd);
     for (;;) {
-        Serve();
-        ReportEnd();
-        const bool running = m_debugger.IsRunActive() && !IsPaused();
+        m_session.Serve();
+        m_session.CheckRunEnd();
+        const bool running = m_session.IsRunActive() && !m_session.IsPaused();
         std::string line;
         if (reader.Peek(line)) {
             std::string command, rest;
@@ -171,17 +137,12 @@ int CCliDebugSession::Debug(int commandFd)
         } else if (reader.AtEnd() && !running) {
             break;
         }
-        m_carrier.WaitMessage(5);
+        m_session.GetCarrier().WaitMessage(5);
     }
-    if (m_debugger.IsRunActive())
-        m_debugger.StopDebuggingAndWait();
-    ReportEnd();
+    if (m_session.IsRunActive())
+        m_session.Stop();
+    m_session.CheckRunEnd();
     return 0;
-}
-
-CProjectFile* CCliDebugSession::FindEntry(const std::string& file)
-{
-    return FindCliEntry(m_project, file);
 }
 
 void CCliDebugSession::ToggleBreakpoint(const std::string& file, const std::string& lineText, bool set)
@@ -191,18 +152,13 @@ void CCliDebugSession::ToggleBreakpoint(const std::string& file, const std::stri
         Complain("bad line number: " + lineText);
         return;
     }
-    CProjectFile* entry = FindEntry(file);
+    CProjectFile* entry = FindCliEntry(m_project, file);
     if (entry == nullptr)
         return;
-    // While a run is active the line snaps to one with code, as a toggle in the editor does;
-    // a breakpoint that is there already is cleared where it is.
-    if (m_debugger.IsRunActive() && !(!set && entry->HasBreakpoint(line))) {
-        const int target = entry->NearestValidLine(line);
-        if (target == 0) {
-            Complain("no line with code in " + entry->GetPath());
-            return;
-        }
-        line = target;
+    line = m_session.BreakpointToggleLine(*entry, line);
+    if (line == 0) {
+        Complain("no line with code in " + entry->GetPath());
+        return;
     }
     if (set)
         entry->AddBreakpoint(line);
@@ -234,12 +190,39 @@ void CCliDebugSession::SaveToggle(const std::string& file, int line, bool set)
     current.SaveProject();
 }
 
+// `frame N`: the row selected as the call stack pane selects it, then printed with its
+// locals and the watches evaluated there.
+bool CCliDebugSession::SelectFrame(const std::string& rest)
+{
+    int row = 0;
+    if (!m_session.IsPaused() || !ParseInt(rest, row) || !m_session.SelectRow(row))
+        return false;
+    m_view.PrintFrame(row);
+    return true;
+}
+
+// A watch added at a stop is evaluated there and printed; one added while the program runs
+// waits for the next stop.
+void CCliDebugSession::AddWatch(const std::string& expression)
+{
+    const bool paused = m_session.IsPaused();
+    m_session.AddWatch(expression);
+    if (paused)
+        m_view.PrintWatch(m_session.GetWatches().size() - 1);
+}
+
+void CCliDebugSession::PrintHover(const std::string& name)
+{
+    std::string text;
+    CCliDebugView::PrintLine(m_session.GetHoverText(name, text) ? text : "not found");
+}
+
 bool CCliDebugSession::Execute(const std::string& line)
 {
     std::string command, rest;
     SplitCommand(line, command, rest);
-    const bool paused = IsPaused();
-    const bool active = m_debugger.IsRunActive();
+    const bool paused = m_session.IsPaused();
+    const bool active = m_session.IsRunActive();
     std::string file, number;
     int value = 0;
     if (command.empty()) {
@@ -253,51 +236,52 @@ bool CCliDebugSession::Execute(const std::string& line)
             Complain("usage: " + command + " FILE LINE");
     } else if (command == "go") {
         if (paused)
-            m_debugger.Resume();
+            m_session.Resume();
         else if (!active)
             Complain("the program is not running (restart starts it again)");
     } else if (command == "step" || command == "next" || command == "out") {
         if (!paused)
             Complain("the program is not paused");
         else if (command == "step")
-            m_debugger.StepInto();
+            m_session.StepInto();
         else if (command == "next")
-            m_debugger.StepOver();
+            m_session.StepOver();
         else
-            m_debugger.StepOut();
+            m_session.StepOut();
     } else if (command == "cursor") {
         if (!paused) {
             Complain("the program is not paused");
         } else if (!SplitFileLine(rest, file, number) || !ParseInt(number, value)) {
             Complain("usage: cursor FILE LINE");
         } else {
-            m_frame.SetCursorTarget(m_project.FindFile(file), value);
-            m_debugger.RunToCursor();
+            m_view.SetCursorTarget(m_project.FindFile(file), value);
+            m_session.RunToCursor();
         }
     } else if (command == "pause") {
         if (active && !paused)
-            m_debugger.BreakExecution();
+            m_session.Break();
     } else if (command == "stop") {
         if (active)
-            m_debugger.StopDebuggingAndWait();
+            m_session.Stop();
     } else if (command == "restart") {
         if (active)
-            m_debugger.StopDebuggingAndWait();
-        ReportEnd();
+            m_session.Stop();
+        m_session.CheckRunEnd();
         Go();
     } else if (command == "frame") {
-        if (!paused || !ParseInt(rest, value) || !m_frame.SelectFrame(value))
+        if (!SelectFrame(rest))
             Complain("no frame " + rest);
     } else if (command == "watch") {
         if (rest.empty())
             Complain("usage: watch EXPR");
         else
-            m_frame.AddWatch(rest);
+            AddWatch(rest);
     } else if (command == "unwatch") {
-        if (!ParseInt(rest, value) || !m_frame.RemoveWatch(value))
+        // The user numbers watches from 1, as they are printed.
+        if (!ParseInt(rest, value) || value < 1 || !m_session.RemoveWatch(value - 1))
             Complain("no watch " + rest);
     } else if (command == "print") {
-        m_frame.PrintHover(rest);
+        PrintHover(rest);
     } else {
         Complain("unknown command: " + command);
     }

@@ -1,16 +1,15 @@
-// One corvel-cli run or debug session: the project, the CLI frame, the carrier its main
-// thread serves, and the debugger, with the command loop of `debug`.
+// One corvel-cli run or debug session: the project, the terminal's view and the core's debug
+// session, whose carrier the CLI's main thread serves, with the command loop of `debug`.
 #pragma once
 
 #include <string>
 
-#include "cli/CCliDebugFrame.h"
+#include "cli/CCliDebugView.h"
 #include "cli/CCliQuietBuildUI.h"
-#include "debugger/CDebugger.h"
-#include "platform/CMessageCarrier.h"
+#include "debugger/CDebugSession.h"
 #include "project/CProject.h"
 
-class CCliCommandReader;
+class CProjectFile;
 
 class CCliDebugSession {
 public:
@@ -18,29 +17,25 @@ public:
     explicit CCliDebugSession(bool debugging);
 
     bool Open(const std::string& projectPath);
-    // Builds as Go does; a failed build prints the Build text and is false.
-    bool Build();
     // corvel-cli run: 0 when the program ended without a run-time error.
     int Run();
     // corvel-cli debug: commands read from `commandFd` until quit or their end.
     int Debug(int commandFd);
 
 private:
+    // Go, with the Build text printed when the build fails.
     bool Go();
-    void Serve();
-    void ReportEnd();
-    bool IsPaused() const;
     // Executes one command line; false for quit.
     bool Execute(const std::string& line);
-    CProjectFile* FindEntry(const std::string& file);
-    void SaveToggle(const std::string& file, int line, bool set);
     void ToggleBreakpoint(const std::string& file, const std::string& line, bool set);
+    void SaveToggle(const std::string& file, int line, bool set);
+    bool SelectFrame(const std::string& rest);
+    void AddWatch(const std::string& expression);
+    void PrintHover(const std::string& name);
 
-    bool m_bDebugging;
-    bool m_bRunStarted = false;   // a run was started and its end not yet reported
     CCliQuietBuildUI m_ui;
     CProject m_project{m_ui};
-    CCliDebugFrame m_frame;
-    CMessageCarrier m_carrier{m_frame};
-    CDebugger m_debugger;
+    // Before the session, which still tells it of a run it stops as it goes.
+    CCliDebugView m_view;
+    CDebugSession m_session;
 };
