@@ -121,11 +121,11 @@ CProjectFile* MakeProject(CMainFrame* frame, const std::string& dir, const std::
     std::filesystem::create_directories(dir);
     const std::string cli = std::string(CORVEL_BIN_DIR) + "/corvel-cli";
     const std::string command = "'" + cli + "' new bench '" + dir + "' >/dev/null";
-    if (std::system(command.c_str()) != 0 || !frame->m_project.OpenProjectFile(dir + "/bench.lpr"))
+    if (std::system(command.c_str()) != 0 || !frame->GetProject().OpenProjectFile(dir + "/bench.lpr"))
         return nullptr;
     std::ofstream(dir + "/" + file, std::ios::binary) << text;
-    frame->m_project.AddFile(dir + "/" + file);
-    return frame->m_project.FindFile(dir + "/" + file);
+    frame->GetProject().AddFile(dir + "/" + file);
+    return frame->GetProject().FindFile(dir + "/" + file);
 }
 
 int DebugOutputBench(CMainFrame* frame, const std::string& dir)
@@ -136,17 +136,17 @@ int DebugOutputBench(CMainFrame* frame, const std::string& dir)
     }
     std::ofstream(dir + "/stock.lua", std::ios::binary) << Loop();
     const double stock = StockSeconds(dir + "/stock.lua", dir + "/stock.txt");
-    CScintillaView* debug = frame->m_wndOutput->GetTabView(COutputBar::TAB_DEBUG);
+    CScintillaView* debug = frame->GetOutputBar()->GetTabView(COutputBar::TAB_DEBUG);
     double longestGap = 0;
     const auto start = Clock::now();
     frame->RunCommand(ID_BUILD_GO);
     // The run has ended when the pane's last full line is the exit message.
     const auto exited = [&] {
-        CLuaEditor& editor = frame->m_wndOutput->GetTabView(COutputBar::TAB_DEBUG)->GetEditor();
+        CLuaEditor& editor = frame->GetOutputBar()->GetTabView(COutputBar::TAB_DEBUG)->GetEditor();
         const int lines = static_cast<int>(editor.Call(2154)); // SCI_GETLINECOUNT
         return lines > 1 && editor.GetLine(lines - 1) == "The program has exited...\n";
     };
-    const bool ended = RunLoopUntil([&] { return frame->m_nMode == UIMODE_PROJECT && exited(); }, 300, &longestGap);
+    const bool ended = RunLoopUntil([&] { return frame->GetMode() == UIMODE_PROJECT && exited(); }, 300, &longestGap);
     const double ide = Seconds(Clock::now() - start);
     const std::string text = debug->GetEditor().GetBytes();
     // The text in order: every line once, as the program printed it.

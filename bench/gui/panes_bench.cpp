@@ -2,8 +2,9 @@
 // xvfb-run -a) a program paused with 50 locals and 20 watches is stepped over 100 times in a
 // row, as F10 held down does: each step is timed from the command to the moment its stop has
 // filled the call stack, locals and watches panes and they are painted. Printed: the median
-// and 90th percentile step against the 20 ms target, the 100 steps against the 2 s target, and
-// the user-interface side of one stop part by part (each part followed by its painting).
+// step against the 12 ms target, the 99th percentile against 40 ms, the worst against 100 ms,
+// the 100 steps against the 1.5 s target, and the user-interface side of one stop part by part
+// (each part followed by its painting).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "app/CWatchList.h"
 #include "app/CWatchesBar.h"
 #include "app/CScintillaView.h"
+#include "debugger/CDebugSession.h"
 #include "debugger/DebugMessages.h"
 #include "editor/CommandIds.h"
 #include "editor/DialogHooks.h"
@@ -83,18 +85,18 @@ bool SpinUntil(Done done, double seconds = 10)
 
 bool Paused(CMainFrame* frame)
 {
-    return frame->m_nMode == UIMODE_BREAK && frame->m_debugger.IsPaused();
+    return frame->GetMode() == UIMODE_BREAK && frame->GetDebugger().IsPaused();
 }
 
 // The panes' invalidated areas painted now, as the next expose would.
 void PaintPanes(CMainFrame* frame)
 {
-    frame->m_wndCallStack->Update();
-    frame->m_wndLocals->GetList()->Update();
-    frame->m_wndWatches->GetList()->Update();
-    for (wxWindow* child : frame->m_wndLocals->GetList()->GetChildren())
+    frame->GetCallStackBar()->Update();
+    frame->GetLocalsBar()->GetList()->Update();
+    frame->GetWatchesBar()->GetList()->Update();
+    for (wxWindow* child : frame->GetLocalsBar()->GetList()->GetChildren())
         child->Update();
-    for (wxWindow* child : frame->m_wndWatches->GetList()->GetChildren())
+    for (wxWindow* child : frame->GetWatchesBar()->GetList()->GetChildren())
         child->Update();
 }
 
@@ -116,8 +118,8 @@ bool MakeProject(CMainFrame* frame, const std::string& dir, int& loopLine)
     SetModalDialogHook({});
     const std::string path = dir + "/bench.lua";
     std::ofstream(path, std::ios::binary) << Program(loopLine);
-    frame->m_project.AddFile(path);
-    CProjectFile* entry = frame->m_project.FindFile(path);
+    frame->GetProject().AddFile(path);
+    CProjectFile* entry = frame->GetProject().FindFile(path);
     if (entry == nullptr)
         return false;
     entry->AddBreakpoint(loopLine + 1);
@@ -126,7 +128,7 @@ bool MakeProject(CMainFrame* frame, const std::string& dir, int& loopLine)
 
 void AddWatches(CMainFrame* frame)
 {
-    CWatchList& watches = *frame->m_wndWatches->GetList();
+    CWatchList& watches = *frame->GetWatchesBar()->GetList();
     for (int i = 0; i < kWatches; ++i) {
         const int n = 2 * i + 1;
         const std::string expression = i % 4 == 3 ? "v" + std::to_string(n + 1) + " .. '!'"
@@ -145,23 +147,11 @@ double Milliseconds(Clock::duration d)
 // source line shown (the frame's part of selecting a row), after the frame's mode switches.
 void Breakdown(CMainFrame* frame)
 {
-    CCallStackBar& stack = *frame->m_wndCallStack;
-    std::vector<std::string> texts, files;
-    std::vector<int> lines;
-    const std::string all = stack.GetStackView()->GetEditor().GetControl()->GetText().utf8_string();
-    size_t from = 0;
-    for (int row = 0; row < stack.GetRowCount(); ++row) {
-        const size_t end = all.find('\n', from);
-        texts.push_back(all.substr(from, end - from));
-        from = end + 1;
-        files.push_back(stack.GetRowFile(row));
-        lines.push_back(static_cast<int>(stack.GetRowLine(row)));
-    }
-    wxListCtrl& localsList = *frame->m_wndLocals->GetList();
-    std::vector<std::vector<std::string>> locals;
-    for (long row = 0; row < localsList.GetItemCount(); ++row)
-        locals.push_back({localsList.GetItemText(row, 0).utf8_string(), localsList.GetItemText(row, 1).utf8_string(),
-                          localsList.GetItemText(row, 2).utf8_string()});
+    CCallStackBar& stack = *frame->GetCallStackBar();
+    CDebugSession& session = frame->GetSession();
+    std::vector<DebugStackRow> rows = session.GetRows();
+    std::vector<DebugLocalRow> locals = session.GetLocals();
+    const std::vector<DebugWatchRow> watches = session.GetWatches();
     constexpr int kParts = 10;
     double times[kParts] = {};
     constexpr int kRounds = 20;
@@ -180,28 +170,24 @@ void Breakdown(CMainFrame* frame)
         lap();
         frame->Update();
         lap();
-        stack.Clear();
-        for (size_t row = 0; row < texts.size(); ++row)
-            stack.AddRow(texts[row].c_str(), files[row].c_str(), lines[row]);
-        stack.GetStackView()->GetEditor().SetStackMarker(0);
+        // The rows of a step: the top row's line moved.
+        rows[0].line += round % 2 ? 1 : -1;
+        stack.ShowRows(rows, 0);
         lap();
         frame->Update();
         lap();
-        frame->m_wndWatches->Redraw();
+        frame->GetWatchesBar()->ShowWatches(watches);
         lap();
         frame->Update();
         lap();
         // The same locals again, the first one with a new value, as a step gives them.
-        frame->m_wndLocals->Clear();
-        for (size_t row = 0; row < locals.size(); ++row)
-            frame->m_wndLocals->AddVariable(locals[row][0].c_str(), locals[row][1].c_str(),
-                                            row == 0 ? std::to_string(round).c_str() : locals[row][2].c_str());
-        frame->m_wndLocals->FinishRows();
+        locals[0].value = std::to_string(round);
+        frame->GetLocalsBar()->ShowLocals(locals);
         lap();
         frame->Update();
         lap();
-        // The frame's part of selecting row 0, at the line the editor already shows.
-        frame->ShowSourceLine(files[0].c_str(), lines[0]);
+        // The frame's part of a stop, at the line the editor already shows.
+        frame->ShowSourceLine(rows[0].file.c_str(), rows[0].line);
         lap();
         frame->Update();
         lap();
@@ -246,10 +232,10 @@ int RunBench(CMainFrame* frame, const std::string& dir)
     }
     const double total = Milliseconds(Clock::now() - all);
 
-    const long locals = frame->m_wndLocals->GetList()->GetItemCount();
-    const long watchRows = frame->m_wndWatches->GetList()->GetItemCount() - 1;
-    const int stackRows = frame->m_wndCallStack->GetRowCount();
-    const std::string firstWatch = frame->m_wndWatches->GetList()->GetItemText(0, 1).utf8_string();
+    const long locals = frame->GetLocalsBar()->GetList()->GetItemCount();
+    const long watchRows = frame->GetWatchesBar()->GetList()->GetItemCount() - 1;
+    const int stackRows = frame->GetCallStackBar()->GetRowCount();
+    const std::string firstWatch = frame->GetWatchesBar()->GetList()->GetItemText(0, 1).utf8_string();
     if (std::getenv("PANES_BENCH_TRACE"))
         for (size_t i = 0; i < steps.size(); ++i)
             std::printf("  step %zu: %.2f ms\n", i + 1, steps[i]);
@@ -259,11 +245,14 @@ int RunBench(CMainFrame* frame, const std::string& dir)
                 kSteps, stackRows, locals, watchRows, firstWatch.c_str());
     const double median = steps[steps.size() / 2];
     const double p90 = steps[steps.size() * 9 / 10];
-    std::printf("  step to panes painted: median %.2f ms, 90th percentile %.2f ms, worst %.2f ms; target 20 ms:"
-                " median/target %.3f, p90/target %.3f\n",
-                median, p90, steps.back(), median / 20.0, p90 / 20.0);
-    std::printf("  %d steps in a row: %.0f ms; target 2000 ms: ratio %.3f\n", kSteps, total, total / 2000.0);
-    frame->m_debugger.StopDebuggingAndWait();
+    const double p99 = steps[steps.size() * 99 / 100];
+    std::printf("  step to panes painted: median %.2f ms, 90th percentile %.2f ms, 99th percentile %.2f ms,"
+                " worst %.2f ms\n",
+                median, p90, p99, steps.back());
+    std::printf("  targets: median/12 ms %.3f, p99/40 ms %.3f, worst/100 ms %.3f\n", median / 12.0, p99 / 40.0,
+                steps.back() / 100.0);
+    std::printf("  %d steps in a row: %.0f ms; target 1500 ms: ratio %.3f\n", kSteps, total, total / 1500.0);
+    frame->GetDebugger().StopDebuggingAndWait();
     return locals >= kLocals && watchRows == kWatches && stackRows == 7 ? 0 : 1;
 }
 

@@ -1,14 +1,11 @@
 // The call stack tab is a read-only text pane whose margin 1 carries the arrow of the selected
-// row; row i is line i of the text and entry i of both arrays.
+// row; row i is line i of the text and entry i of the rows.
 #include "app/CCallStackBar.h"
 
 #include <wx/utils.h>
 
-#include "app/CCorvelApp.h"
-#include "app/CMainFrame.h"
 #include "app/CScintillaView.h"
-#include "app/CVariablesBar.h"
-#include "app/CWatchesBar.h"
+#include "debugger/CDebugSession.h"
 
 bool CCallStackBar::Create(CCJMDIFrameWnd* parent, int id, const wxString& caption, const wxSize& size, int side)
 {
@@ -22,43 +19,66 @@ bool CCallStackBar::Create(CCJMDIFrameWnd* parent, int id, const wxString& capti
 
 void CCallStackBar::Clear()
 {
-    if (m_pView != nullptr)
+    if (m_pView != nullptr && !m_arrRows.empty())
         m_pView->ClearText();
     m_nSelected = -1;
-    m_arrLines.clear();
-    m_arrFiles.clear();
+    m_arrRows.clear();
+}
+
+static bool SameRows(const std::vector<DebugStackRow>& a, const std::vector<DebugStackRow>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].text != b[i].text || a[i].file != b[i].file || a[i].line != b[i].line)
+            return false;
+    return true;
+}
+
+void CCallStackBar::ShowRows(const std::vector<DebugStackRow>& rows, int selection)
+{
+    if (m_pView == nullptr)
+        return;
+    if (!SameRows(rows, m_arrRows))
+        WriteRows(rows);
+    ShowSelection(selection);
 }
 
 // Row i must stay line i: a line break inside a row's text (a file name may hold one) is shown
-// as a space.
-void CCallStackBar::AddRow(const char* text, const char* file, int line)
+// as a space. The text is written in one piece, so the pane repaints once.
+void CCallStackBar::WriteRows(const std::vector<DebugStackRow>& rows)
 {
-    std::string row(text);
-    for (char& c : row)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    m_pView->AppendText(row + "\n");
-    m_arrFiles.emplace_back(file);
-    m_arrLines.push_back(static_cast<unsigned>(line));
+    std::string text;
+    for (const DebugStackRow& row : rows) {
+        std::string line = row.text;
+        for (char& c : line)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        text += line;
+        text += '\n';
+    }
+    CLuaEditor& editor = m_pView->GetEditor();
+    editor.GetControl()->Freeze();
+    m_pView->ClearText();
+    m_pView->AppendText(text);
+    editor.GetControl()->Thaw();
+    m_arrRows = rows;
+    m_nSelected = -1;
+}
+
+void CCallStackBar::ShowSelection(int row)
+{
+    if (row < 0 || row >= GetRowCount() || row == m_nSelected)
+        return;
+    m_nSelected = row;
+    m_pView->GetEditor().SetStackMarker(row);
 }
 
 void CCallStackBar::SelectRow(int row)
 {
-    if (row < 0 || row >= GetRowCount())
+    if (row < 0 || row >= GetRowCount() || m_pSession == nullptr)
         return;
-    m_nSelected = row;
-    m_pView->GetEditor().SetStackMarker(row);
-    CMainFrame* frame = wxGetApp().GetMainFrame();
-    if (frame == nullptr)
-        return;
-    frame->ShowSourceLine(m_arrFiles[static_cast<size_t>(row)].c_str(), static_cast<int>(m_arrLines[static_cast<size_t>(row)]));
-    frame->m_debugger.ShowLocals();
-    if (frame->m_wndLocals != nullptr)
-        frame->m_wndLocals->FinishRows();
-    // The stop's own refresh of the watches comes before row 0 is selected, when no level's
-    // locals are visible; evaluated again here, the watches see the selected level's locals.
-    if (frame->m_wndWatches != nullptr)
-        frame->m_wndWatches->Redraw();
+    m_pSession->SelectRow(row);
 }
 
 // A double-click selects the row under the pointer; below the last row there is none.

@@ -1,38 +1,47 @@
 // The call stack pane: one text row per listed stack level of the paused program, an arrow in
-// the margin on the selected row. Selecting a row shows its source line and lists its locals.
+// the margin on the selected row. The rows and the selection are the debug session's; a
+// double-click asks the session to select a row.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "app/CNotifyTabBar.h"
+#include "debugger/IDebugSessionView.h"
 
+class CDebugSession;
 class CScintillaView;
 
 class CCallStackBar : public CNotifyTabBar {
 public:
     bool Create(CCJMDIFrameWnd* parent, int id, const wxString& caption, const wxSize& size, int side);
+    // The session a double-click selects rows of.
+    void SetSession(CDebugSession* session) { m_pSession = session; }
 
-    // Message 1031 and every mode switch out of the paused mode.
+    // No rows, no selection.
     void Clear();
-    // Message 1032: the row text, the level's file and its 1-based line.
-    void AddRow(const char* text, const char* file, int line);
-    // Message 1033 and a double-click; rows outside the list are ignored.
+    // The rows of a stop and the selected row. Rows that did not change are not written again:
+    // a step usually changes the top row's line only.
+    void ShowRows(const std::vector<DebugStackRow>& rows, int selection);
+    // A double-click's choice: selected through the session; rows outside the list are ignored.
     void SelectRow(int row);
-    // Message 1034: the selected row, -1 when none.
+    // The selected row, -1 when none.
     int GetSelected() const { return m_nSelected; }
     int GetCurrentLevel() const { return m_nSelected; }
 
-    int GetRowCount() const { return static_cast<int>(m_arrFiles.size()); }
-    const std::string& GetRowFile(int row) const { return m_arrFiles[static_cast<size_t>(row)]; }
-    unsigned GetRowLine(int row) const { return m_arrLines[static_cast<size_t>(row)]; }
+    int GetRowCount() const { return static_cast<int>(m_arrRows.size()); }
+    const std::string& GetRowFile(int row) const { return m_arrRows[static_cast<size_t>(row)].file; }
+    unsigned GetRowLine(int row) const { return static_cast<unsigned>(m_arrRows[static_cast<size_t>(row)].line); }
     CScintillaView* GetStackView() const { return m_pView; }
 
     intptr_t OnViewNotify(CScintillaView* view, wxStyledTextEvent& event) override;
 
 private:
+    void WriteRows(const std::vector<DebugStackRow>& rows);
+    void ShowSelection(int row);
+
+    CDebugSession* m_pSession = nullptr;
     int m_nSelected = -1;
-    std::vector<unsigned> m_arrLines;
-    std::vector<std::string> m_arrFiles;
+    std::vector<DebugStackRow> m_arrRows;
     CScintillaView* m_pView = nullptr;
 };

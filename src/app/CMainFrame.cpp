@@ -25,6 +25,7 @@
 #include "app/CCorvelApp.h"
 #include "app/COutputBar.h"
 #include "app/CVariablesBar.h"
+#include "app/CWatchList.h"
 #include "app/CWatchesBar.h"
 #include "app/KeyTables.h"
 #include "app/CWorkspaceBar.h"
@@ -49,14 +50,15 @@ wxBEGIN_EVENT_TABLE(CMainFrame, CCJMDIFrameWnd)
     EVT_IDLE(CMainFrame::OnIdle)
 wxEND_EVENT_TABLE()
 
-CMainFrame::CMainFrame() : m_carrier(*this), m_project(*this) {}
+CMainFrame::CMainFrame() : m_project(*this), m_session(m_project, *this, this, UIMODE_NOPROJECT) {}
 
 CMainFrame::~CMainFrame()
 {
     // A run still going would notify a frame whose panes are being destroyed.
     m_indicatorTimer.Stop();
-    if (m_debugger.IsRunActive())
-        m_debugger.StopDebuggingAndWait();
+    m_runTimer.Stop();
+    if (m_session.IsRunActive())
+        m_session.Stop();
     *m_pAlive = false;
     m_wndMDIClient.DetachPopups(GetMenuBar());
 }
@@ -74,10 +76,14 @@ bool CMainFrame::Create(wxDocManager* manager)
     CreatePanes();
     RestoreLayout();
 
-    m_debugger.Attach(&m_project, this, &m_carrier);
+    if (m_wndCallStack != nullptr)
+        m_wndCallStack->SetSession(&m_session);
+    if (m_wndWatches != nullptr)
+        m_wndWatches->GetList()->SetSession(&m_session);
+    SetMode(GetMode());
     m_project.AddProjectListener([this] { OnUpdateFrameTitle(true); });
     std::weak_ptr<bool> alive = m_pAlive;
-    m_carrier.SetWakeUp([this, alive] {
+    m_session.GetCarrier().SetWakeUp([this, alive] {
         if (wxTheApp != nullptr)
             wxTheApp->CallAfter([this, alive] {
                 if (auto flag = alive.lock(); flag && *flag)
@@ -89,6 +95,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     // turn (a program printing fast makes thousands of those).
     m_indicatorTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateIndicators(); });
     m_indicatorTimer.Start(250);
+    m_runTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ClearCallStackOfLongRun(); });
     // Enable rules are asked at most every 50 ms while events keep coming.
     wxUpdateUIEvent::SetUpdateInterval(50);
 
@@ -194,19 +201,27 @@ void CMainFrame::SaveLayout()
 
 // ---- modes, menus, keys and title ------------------------------------------------------------
 
+// What a mode shows: its key table, its menus and its title tag, each changed only when the mode
+// did, so that a step repaints nothing of the frame but the title.
 void CMainFrame::SetMode(int mode)
 {
-    m_nMode = mode;
+    if (mode == m_nShownMode)
+        return;
+    m_nShownMode = mode;
     InstallKeyTable();
-    if (mode != UIMODE_BREAK && m_wndCallStack != nullptr)
-        m_wndCallStack->Clear();
-    m_wndMDIClient.UpdateMenuBar(GetMenuBar(), m_nMode);
+    m_wndMDIClient.UpdateMenuBar(GetMenuBar(), mode);
     OnUpdateFrameTitle(true);
+}
+
+void CMainFrame::ClearCallStackOfLongRun()
+{
+    if (GetMode() == UIMODE_RUN && m_wndCallStack != nullptr)
+        m_wndCallStack->Clear();
 }
 
 void CMainFrame::InstallKeyTable()
 {
-    wxAcceleratorTable table = MakeAcceleratorTable(KeyTableOfMode(m_nMode));
+    wxAcceleratorTable table = MakeAcceleratorTable(KeyTableOfMode(m_nShownMode));
     SetAcceleratorTable(table);
 }
 
@@ -224,7 +239,7 @@ void CMainFrame::ShowMenuBar(bool documentBar)
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
         ApplyPrompts(bar->GetMenu(i));
     m_wndMDIClient.DetachPopups(old);
-    m_wndMDIClient.UpdateMenuBar(bar, m_nMode);
+    m_wndMDIClient.UpdateMenuBar(bar, GetMode());
     SetMenuBar(bar);
     delete old;
     m_bDocumentMenu = documentBar;
@@ -292,12 +307,12 @@ void CMainFrame::UpdateTitle(const wxString* documentName)
 {
     static constexpr size_t kTitleLimit = 516 - 1;
     wxString title;
-    if (m_nMode != UIMODE_NOPROJECT)
+    if (GetMode() != UIMODE_NOPROJECT)
         title << wxString::FromUTF8(m_project.GetProjectName()) << " - ";
     title << AppTexts::kBaseTitle;
-    if (m_nMode == UIMODE_RUN)
+    if (GetMode() == UIMODE_RUN)
         title << " [run] ";
-    else if (m_nMode == UIMODE_BREAK)
+    else if (GetMode() == UIMODE_BREAK)
         title << " [break] ";
     if (documentName != nullptr)
         title << " - [" << *documentName << "]";
@@ -311,6 +326,7 @@ void CMainFrame::UpdateTitle(const wxString* documentName)
 
 void CMainFrame::OnIdle(wxIdleEvent& event)
 {
+    m_session.CheckRunEnd();
     UpdateMenuBarForDocuments();
     RefreshRecentFiles();
     OnUpdateFrameTitle(true);
@@ -360,7 +376,7 @@ bool CMainFrame::IsCommandEnabled(int number)
     case ID_FILE_CLOSE: case ID_FILE_SAVE: case ID_FILE_SAVE_AS:
         return documentActive;
     case ID_FILE_SAVE_PROJECT: case ID_FILE_SAVE_PROJECT_AS: case ID_FILE_CLOSE_PROJECT:
-        return m_nMode != UIMODE_NOPROJECT;
+        return GetMode() != UIMODE_NOPROJECT;
     case ID_FILE_MRU_FILE1:
         return GetDocumentManager() != nullptr && GetDocumentManager()->GetFileHistory() != nullptr &&
                GetDocumentManager()->GetFileHistory()->GetCount() > 0;
@@ -376,12 +392,12 @@ bool CMainFrame::IsCommandEnabled(int number)
         return ProjectHasFiles();
     case ID_BUILD_GO:
         // A second run never starts over one whose worker still exists.
-        return ProjectHasFiles() && !m_debugger.IsRunActive();
+        return ProjectHasFiles() && !m_session.IsRunActive();
     case ID_DEBUG_GO: case ID_DEBUG_STEP_INTO: case ID_DEBUG_STEP_OVER: case ID_DEBUG_STEP_OUT:
     case ID_DEBUG_RUN_TO_CURSOR:
-        return m_nMode == UIMODE_BREAK;
+        return GetMode() == UIMODE_BREAK;
     case ID_DEBUG_BREAK:
-        return m_nMode == UIMODE_RUN;
+        return GetMode() == UIMODE_RUN;
     default:
         return true;
     }
@@ -517,14 +533,14 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
     case ID_BUILD_CLEAN: m_project.Clean(); break;
     case ID_BUILD_GO: OnGo(); break;
     case ID_BUILD_EXECUTE: OnExecute(); break;
-    case ID_DEBUG_GO: m_debugger.Resume(); break;
+    case ID_DEBUG_GO: m_session.Resume(); break;
     case ID_DEBUG_RESTART: OnRestart(); break;
-    case ID_DEBUG_STOP: m_debugger.StopDebugging(); break;
-    case ID_DEBUG_BREAK: m_debugger.BreakExecution(); break;
-    case ID_DEBUG_STEP_INTO: m_debugger.StepInto(); break;
-    case ID_DEBUG_STEP_OVER: m_debugger.StepOver(); break;
-    case ID_DEBUG_STEP_OUT: m_debugger.StepOut(); break;
-    case ID_DEBUG_RUN_TO_CURSOR: m_debugger.RunToCursor(); break;
+    case ID_DEBUG_STOP: m_session.Stop(true); break;
+    case ID_DEBUG_BREAK: m_session.Break(); break;
+    case ID_DEBUG_STEP_INTO: m_session.StepInto(); break;
+    case ID_DEBUG_STEP_OVER: m_session.StepOver(); break;
+    case ID_DEBUG_STEP_OUT: m_session.StepOut(); break;
+    case ID_DEBUG_RUN_TO_CURSOR: m_session.RunToCursor(); break;
     case ID_VIEW_TOOLBAR: case ID_VIEW_STATUS_BAR: case ID_VIEW_WORKSPACE: case ID_VIEW_OUTPUT:
     case ID_VIEW_CALLSTACK: case ID_VIEW_LOCALS: case ID_VIEW_WATCHES:
         TogglePane(command->number);
@@ -552,7 +568,7 @@ void CMainFrame::OnNewProject()
 {
     if (!m_project.NewProject())
         return;
-    SetMode(UIMODE_PROJECT);
+    m_session.SetProjectOpen(true);
     if (m_wndWorkspace != nullptr)
         m_wndWorkspace->EnableTree(true);
     OnUpdateFrameTitle(true);
@@ -562,7 +578,7 @@ void CMainFrame::OnOpenProject()
 {
     if (!m_project.OpenProject())
         return;
-    SetMode(UIMODE_PROJECT);
+    m_session.SetProjectOpen(true);
     if (m_wndWorkspace != nullptr)
         m_wndWorkspace->EnableTree(true);
     OnUpdateFrameTitle(true);
@@ -572,7 +588,7 @@ void CMainFrame::OnCloseProject()
 {
     if (!m_project.CloseProject())
         return;
-    SetMode(UIMODE_NOPROJECT);
+    m_session.SetProjectOpen(false);
     if (m_wndWorkspace != nullptr)
         m_wndWorkspace->EnableTree(false);
     OnUpdateFrameTitle(true);
@@ -604,25 +620,20 @@ void CMainFrame::OnRebuildAll()
 
 void CMainFrame::OnGo()
 {
-    if (m_debugger.IsRunActive())
-        return;
-    wxGetApp().SaveModifiedFiles();
-    if (!m_project.BuildProject())
-        return;
-    if (m_debugger.PrepareRun())
-        m_debugger.StartWorker();
+    m_session.Go();
 }
 
 void CMainFrame::OnExecute()
 {
     wxGetApp().SaveModifiedFiles();
     if (m_project.BuildProject())
-        m_debugger.ExecuteProgram();
+        GetDebugger().ExecuteProgram();
 }
 
 void CMainFrame::OnRestart()
 {
-    m_debugger.StopDebuggingAndWait();
+    m_session.Stop();
+    m_session.CheckRunEnd();
     if (ProjectHasFiles())
         OnGo();
 }
@@ -678,16 +689,16 @@ void CMainFrame::OnPaneClose(wxAuiManagerEvent& event)
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
     // A run can be active in mode 1 too, after a project was opened during it.
-    if (m_nMode == UIMODE_RUN || m_nMode == UIMODE_BREAK || m_debugger.IsRunActive()) {
+    if (GetMode() == UIMODE_RUN || GetMode() == UIMODE_BREAK || m_session.IsRunActive()) {
         if (ShowMessageBox(AppTexts::kStopDebugger, wxOK | wxCANCEL | wxICON_QUESTION, this) != wxOK &&
             event.CanVeto()) {
             event.Veto();
             return;
         }
-        m_debugger.StopDebuggingAndWait();
+        m_session.Stop();
     }
     SaveLayout();
-    if (m_nMode != UIMODE_NOPROJECT)
+    if (GetMode() != UIMODE_NOPROJECT)
         m_project.PromptSave();
     event.Skip();
 }
@@ -704,13 +715,13 @@ void CMainFrame::ShowSourceLine(const char* path, int line)
 
 int CMainFrame::GetHoverValue(const char* expression, wxString& value)
 {
-    char text[1000] = {};
-    const int result = m_debugger.GetHoverText(expression, text, sizeof text);
-    text[sizeof text - 1] = '\0';
+    std::string text;
+    if (expression == nullptr || !m_session.GetHoverText(expression, text))
+        return 0;
     value = wxString::FromUTF8(text);
-    if (value.empty() && text[0] != '\0')
-        value = wxString(text, wxConvISO8859_1);
-    return result;
+    if (value.empty() && !text.empty())
+        value = wxString(text.c_str(), wxConvISO8859_1);
+    return 1;
 }
 
 CLuaView* GetActiveLuaView()
@@ -872,87 +883,66 @@ bool CMainFrame::GetCursorTarget(CProjectFile*& entry, int& caretLine)
     return true;
 }
 
-// ---- notifications --------------------------------------------------------------------------
+// ---- the debug session's view ----------------------------------------------------------------
 
 intptr_t CMainFrame::WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam)
 {
-    return DispatchDebugMessage(*this, msg, wParam, lParam);
+    return m_session.WindowProc(msg, wParam, lParam);
 }
 
 void CMainFrame::ServeCarrier()
 {
-    while (m_carrier.PumpMessage()) {
+    m_session.Serve();
+}
+
+void CMainFrame::BeforeBuild()
+{
+    wxGetApp().SaveModifiedFiles();
+}
+
+// A resume keeps the call stack's rows for a short while: a step that stops again soon
+// rewrites only the rows that changed, a longer run shows the pane cleared.
+void CMainFrame::OnModeChanged(int mode, int)
+{
+    SetMode(mode);
+    if (mode == UIMODE_RUN) {
+        m_runTimer.StartOnce(100);
+        return;
     }
-}
-
-void CMainFrame::OnDebugOutput(const char* text)
-{
-    if (m_wndOutput != nullptr && text != nullptr)
-        m_wndOutput->AppendTabText(OUTPUT_TAB_DEBUG, text);
-}
-
-bool CMainFrame::OnQueryBreakpoint(const char* file, int line)
-{
-    return file != nullptr && m_project.IsBreakpoint(file, line);
-}
-
-void CMainFrame::OnShowPosition(const char* file, int line)
-{
-    ShowSourceLine(file, line);
-}
-
-void CMainFrame::OnDebugRunning()
-{
-    SetMode(UIMODE_RUN);
-}
-
-void CMainFrame::OnDebugPaused()
-{
-    SetMode(UIMODE_BREAK);
-}
-
-void CMainFrame::OnDebugExited()
-{
-    SetMode(UIMODE_PROJECT);
-}
-
-void CMainFrame::OnClearCallStack()
-{
-    if (m_wndCallStack != nullptr)
+    m_runTimer.Stop();
+    if (mode != UIMODE_BREAK && m_wndCallStack != nullptr)
         m_wndCallStack->Clear();
 }
 
-void CMainFrame::OnAddCallStack(const CallStackEntry& entry)
+void CMainFrame::OnShowPosition(const std::string& file, int line)
+{
+    ShowSourceLine(file.c_str(), line);
+}
+
+void CMainFrame::OnCallStack(const std::vector<DebugStackRow>& rows, int selection)
 {
     if (m_wndCallStack != nullptr)
-        m_wndCallStack->AddRow(entry.text, entry.file, entry.line);
+        m_wndCallStack->ShowRows(rows, selection);
 }
 
-void CMainFrame::OnSelectCallStack(int row)
-{
-    if (m_wndCallStack != nullptr)
-        m_wndCallStack->SelectRow(row);
-}
-
-int CMainFrame::OnGetLevel()
-{
-    return m_wndCallStack != nullptr ? m_wndCallStack->GetCurrentLevel() : 0;
-}
-
-void CMainFrame::OnClearLocals()
+void CMainFrame::OnLocals(const std::vector<DebugLocalRow>& locals)
 {
     if (m_wndLocals != nullptr)
-        m_wndLocals->Clear();
+        m_wndLocals->ShowLocals(locals);
 }
 
-void CMainFrame::OnAddLocal(const LocalVariableEntry& entry)
-{
-    if (m_wndLocals != nullptr)
-        m_wndLocals->AddVariable(entry.name, entry.type, entry.value);
-}
-
-void CMainFrame::OnRefreshWatches()
+void CMainFrame::OnWatches(const std::vector<DebugWatchRow>& watches)
 {
     if (m_wndWatches != nullptr)
-        m_wndWatches->Redraw();
+        m_wndWatches->ShowWatches(watches);
+}
+
+void CMainFrame::OnOutput(const char* text, DebugOutputKind)
+{
+    if (m_wndOutput != nullptr)
+        m_wndOutput->AppendTabText(OUTPUT_TAB_DEBUG, text);
+}
+
+void CMainFrame::OnRunEnded(int)
+{
 }

@@ -1,6 +1,7 @@
-// The main frame: owns the project, the debugger and the five panes; keeps the user-interface
-// mode (key table, menu bar, title, enabled commands); routes commands to the project, the
-// build, the debugger and the application; receives the notifications of a debug run.
+// The main frame: owns the project, the debug session and the five panes; shows the
+// user-interface mode (key table, menu bar, title, enabled commands); routes commands to the
+// project, the build, the debug session and the application, and the notifications of a debug
+// run to the session, whose view it is.
 #pragma once
 
 #include <memory>
@@ -11,9 +12,8 @@
 
 #include "app/CCJMDIFrameWnd.h"
 #include "app/CMDIClientWnd.h"
-#include "debugger/CDebugger.h"
-#include "debugger/IDebugNotifications.h"
-#include "debugger/IDebuggerUI.h"
+#include "debugger/CDebugSession.h"
+#include "debugger/IDebugSessionView.h"
 #include "platform/CMessageCarrier.h"
 #include "project/CProject.h"
 #include "project/IBuildLog.h"
@@ -32,9 +32,8 @@ class CMainFrame : public CCJMDIFrameWnd,
                    public IProjectPrompts,
                    public IBuildLog,
                    public IProjectWorkspace,
-                   public IDebuggerUI,
                    public IMessageReceiver,
-                   public IDebugNotifications {
+                   public IDebugSessionView {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -75,48 +74,39 @@ public:
     void ClearBuildTab() override;
     void AppendBuildText(const std::string& text) override;
 
-    // IDebuggerUI (ShowMessage is shared with IProjectPrompts)
+    // IDebugSessionView (ShowMessage is shared with IProjectPrompts)
+    void OnModeChanged(int mode, int previous) override;
+    void OnShowPosition(const std::string& file, int line) override;
+    void OnCallStack(const std::vector<DebugStackRow>& rows, int selection) override;
+    void OnLocals(const std::vector<DebugLocalRow>& locals) override;
+    void OnWatches(const std::vector<DebugWatchRow>& watches) override;
+    void OnOutput(const char* text, DebugOutputKind kind) override;
+    void OnRunEnded(int status) override;
     void ActivateDebugTab() override;
     void ClearDebugTab() override;
     bool GetCursorTarget(CProjectFile*& entry, int& caretLine) override;
+    void BeforeBuild() override;
 
-    // IMessageReceiver: messages 1025 to 1039, decoded into the calls below.
+    // IMessageReceiver: messages 1025 to 1039, handed to the session.
     intptr_t WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam) override;
 
-    // IDebugNotifications
-    void OnDebugOutput(const char* text) override;
-    bool OnQueryBreakpoint(const char* file, int line) override;
-    void OnShowPosition(const char* file, int line) override;
-    void OnDebugRunning() override;
-    void OnDebugPaused() override;
-    void OnDebugExited() override;
-    void OnClearCallStack() override;
-    void OnAddCallStack(const CallStackEntry& entry) override;
-    void OnSelectCallStack(int row) override;
-    int OnGetLevel() override;
-    void OnClearLocals() override;
-    void OnAddLocal(const LocalVariableEntry& entry) override;
-    void OnRefreshWatches() override;
-
-    // First, so that it outlives the debugger, whose destructor may still serve it.
-    CMessageCarrier m_carrier;
-    CWorkspaceBar* m_wndWorkspace = nullptr;
-    COutputBar* m_wndOutput = nullptr;
-    CCallStackBar* m_wndCallStack = nullptr;
-    CProject m_project;
-    CDebugger m_debugger;
-    CMDIClientWnd m_wndMDIClient;
-    CVariablesBar* m_wndLocals = nullptr;
-    CWatchesBar* m_wndWatches = nullptr;
-    int m_nMode = 0;
-    wxStatusBar* m_wndStatusBar = nullptr;
-    wxToolBar* m_wndToolBar = nullptr;
+    // What the frame holds, for the panes and the tests.
+    int GetMode() const { return m_session.GetMode(); }
+    CProject& GetProject() { return m_project; }
+    CDebugSession& GetSession() { return m_session; }
+    CDebugger& GetDebugger() { return m_session.GetDebugger(); }
+    CWorkspaceBar* GetWorkspaceBar() const { return m_wndWorkspace; }
+    COutputBar* GetOutputBar() const { return m_wndOutput; }
+    CCallStackBar* GetCallStackBar() const { return m_wndCallStack; }
+    CVariablesBar* GetLocalsBar() const { return m_wndLocals; }
+    CWatchesBar* GetWatchesBar() const { return m_wndWatches; }
 
 protected:
     bool ProcessEvent(wxEvent& event) override;
 
 private:
     bool CreateBars();
+    void ClearCallStackOfLongRun();
     void CreatePanes();
     void RestoreLayout();
     void SaveLayout();
@@ -148,6 +138,22 @@ private:
     void OnRestart();
     void OnArrangeWindows(int number);
     void TogglePane(int number);
+
+    CWorkspaceBar* m_wndWorkspace = nullptr;
+    COutputBar* m_wndOutput = nullptr;
+    CCallStackBar* m_wndCallStack = nullptr;
+    CVariablesBar* m_wndLocals = nullptr;
+    CWatchesBar* m_wndWatches = nullptr;
+    wxStatusBar* m_wndStatusBar = nullptr;
+    wxToolBar* m_wndToolBar = nullptr;
+    CMDIClientWnd m_wndMDIClient;
+    CProject m_project;
+    // After the project it runs; its carrier outlives its debugger, whose destructor may still
+    // serve it.
+    CDebugSession m_session;
+    // A run that goes on this long after a resume shows the call stack cleared; a step keeps it.
+    wxTimer m_runTimer;
+    int m_nShownMode = -1;   // the mode the key table, menus and title show
 
     bool m_bDocumentMenu = false;
     bool m_bHaveMenuBar = false;

@@ -16,13 +16,13 @@ CMainFrame* MainFrame()
 int CMainFrameHost::GetMode() const
 {
     CMainFrame* frame = MainFrame();
-    return frame != nullptr ? frame->m_nMode : UIMODE_NOPROJECT;
+    return frame != nullptr ? frame->GetMode() : UIMODE_NOPROJECT;
 }
 
 CProject* CMainFrameHost::GetProject() const
 {
     CMainFrame* frame = MainFrame();
-    return frame != nullptr ? &frame->m_project : nullptr;
+    return frame != nullptr ? &frame->GetProject() : nullptr;
 }
 
 int CMainFrameHost::GetHoverValue(const char* word, wxString& value) const
@@ -35,6 +35,12 @@ void CMainFrameHost::ShowSourceLine(const char* path, int line) const
 {
     if (CMainFrame* frame = MainFrame())
         frame->ShowSourceLine(path, line);
+}
+
+int CMainFrameHost::BreakpointToggleLine(const CProjectFile& entry, int line) const
+{
+    CMainFrame* frame = MainFrame();
+    return frame != nullptr ? frame->GetSession().BreakpointToggleLine(entry, line) : line;
 }
 
 wxAuiMDIParentFrame* CMainFrameHost::GetDocumentParent() const

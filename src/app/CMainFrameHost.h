@@ -10,6 +10,7 @@ public:
     CProject* GetProject() const override;
     int GetHoverValue(const char* word, wxString& value) const override;
     void ShowSourceLine(const char* path, int line) const override;
+    int BreakpointToggleLine(const CProjectFile& entry, int line) const override;
     wxAuiMDIParentFrame* GetDocumentParent() const override;
     void RunCommand(int number) const override;
     void ShowProjectFile(CProjectFile& entry) const override;

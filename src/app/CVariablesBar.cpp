@@ -1,6 +1,8 @@
 // The locals list: three left-aligned columns, Name 70, Type 60 and Value 300 pixels.
 #include "app/CVariablesBar.h"
 
+#include <wx/wupdlock.h>
+
 #include "app/CCJListCtrl.h"
 
 // Lua strings are bytes: UTF-8 when they are valid UTF-8, else read as Latin-1.
@@ -20,34 +22,20 @@ bool CVariablesBar::OnCreate()
     return true;
 }
 
-void CVariablesBar::AddVariable(const char* name, const char* type, const char* value)
+void CVariablesBar::ShowLocals(const std::vector<DebugLocalRow>& locals)
 {
-    if (!m_bFilling)
-        Clear();
-    const long row = m_nFilled++;
-    if (row >= m_wndList->GetItemCount())
-        m_wndList->InsertItem(row, wxString());
-    SetCell(row, 0, FromBytes(name));
-    SetCell(row, 1, FromBytes(type));
-    SetCell(row, 2, FromBytes(value));
-}
-
-void CVariablesBar::Clear()
-{
-    m_nFilled = 0;
-    if (m_bFilling)
-        return;
-    m_bFilling = true;
-    CallAfter(&CVariablesBar::FinishRows);
-}
-
-void CVariablesBar::FinishRows()
-{
-    if (!m_bFilling)
-        return;
-    m_bFilling = false;
-    for (long row = m_wndList->GetItemCount() - 1; row >= m_nFilled; --row)
+    const long count = static_cast<long>(locals.size());
+    wxWindowUpdateLocker freeze(m_wndList);
+    for (long row = m_wndList->GetItemCount() - 1; row >= count; --row)
         m_wndList->DeleteItem(row);
+    for (long row = 0; row < count; ++row) {
+        const DebugLocalRow& local = locals[static_cast<size_t>(row)];
+        if (row >= m_wndList->GetItemCount())
+            m_wndList->InsertItem(row, wxString());
+        SetCell(row, 0, FromBytes(local.name.c_str()));
+        SetCell(row, 1, FromBytes(local.type.c_str()));
+        SetCell(row, 2, FromBytes(local.value.c_str()));
+    }
 }
 
 void CVariablesBar::SetCell(long row, int column, const wxString& text)

@@ -1,12 +1,12 @@
 // Editing watches in place: a double-click on a row's label edits it; the bar hands the end of
-// an edit to OnEndEdit, which keeps the rows and m_arrExpressions aligned.
+// an edit to OnEndEdit, which gives it to the session, whose watches come back to ShowWatches.
 #include "app/CWatchList.h"
 
 #include <wx/utils.h>
 
-#include "app/CCorvelApp.h"
-#include "app/CMainFrame.h"
-#include "debugger/DebugMessages.h"
+#include <wx/wupdlock.h>
+
+#include "debugger/CDebugSession.h"
 
 static wxString FromBytes(const std::string& text)
 {
@@ -68,41 +68,41 @@ void CWatchList::AddNewWatchRow()
 
 void CWatchList::OnEndEdit(long row, const std::string& text)
 {
-    const long count = static_cast<long>(m_arrExpressions.size());
-    if (row < 0 || row > count)
+    const long count = static_cast<long>(m_arrShown.size());
+    if (row < 0 || row > count || m_pSession == nullptr)
         return;
     if (row == count) {
-        if (text.empty())
-            return;
-        m_arrExpressions.push_back(text);
-        AddNewWatchRow();
-        UpdateRow(row);
-        return;
+        if (!text.empty())
+            m_pSession->AddWatch(text);
+    } else if (text.empty()) {
+        m_pSession->RemoveWatch(static_cast<int>(row));
+    } else {
+        m_pSession->EditWatch(static_cast<int>(row), text);
     }
-    if (text.empty()) {
+}
+
+void CWatchList::ShowWatches(const std::vector<DebugWatchRow>& watches)
+{
+    const long count = static_cast<long>(watches.size());
+    wxWindowUpdateLocker freeze(this);
+    // The new-watch row is the last one: rows past it go, missing ones come before it.
+    for (long row = GetItemCount() - 2; row >= count; --row)
         DeleteItem(row);
-        m_arrExpressions.erase(m_arrExpressions.begin() + row);
-        return;
+    while (GetItemCount() < count + 1)
+        InsertItem(GetItemCount() - 1 < 0 ? 0 : GetItemCount() - 1, wxString());
+    for (long row = 0; row < count; ++row) {
+        SetCell(row, 0, FromBytes(watches[static_cast<size_t>(row)].expression));
+        SetCell(row, 1, FromBytes(watches[static_cast<size_t>(row)].result));
     }
-    m_arrExpressions[static_cast<size_t>(row)] = text;
-    UpdateRow(row);
+    m_arrShown = watches;
 }
 
-void CWatchList::UpdateRow(long row)
+std::vector<std::string> CWatchList::GetExpressions() const
 {
-    if (row < 0 || row >= static_cast<long>(m_arrExpressions.size()))
-        return;
-    const std::string& expression = m_arrExpressions[static_cast<size_t>(row)];
-    SetCell(row, 0, FromBytes(expression));
-    CMainFrame* frame = wxGetApp().GetMainFrame();
-    if (frame != nullptr && frame->m_nMode == UIMODE_BREAK)
-        SetCell(row, 1, FromBytes(Evaluate(expression)));
-}
-
-void CWatchList::RefreshAll()
-{
-    for (size_t i = 0; i < m_arrExpressions.size(); ++i)
-        SetCell(static_cast<long>(i), 1, FromBytes(Evaluate(m_arrExpressions[i])));
+    std::vector<std::string> expressions;
+    for (const DebugWatchRow& watch : m_arrShown)
+        expressions.push_back(watch.expression);
+    return expressions;
 }
 
 // Every write repaints its row, and at a step most values stay the same: only changes are written.
@@ -110,10 +110,4 @@ void CWatchList::SetCell(long row, int column, const wxString& text)
 {
     if (GetItemText(row, column) != text)
         SetItem(row, column, text);
-}
-
-std::string CWatchList::Evaluate(const std::string& expression) const
-{
-    CMainFrame* frame = wxGetApp().GetMainFrame();
-    return frame != nullptr ? frame->m_debugger.EvaluateWatch(expression) : std::string();
 }

@@ -14,9 +14,9 @@ bool CWatchesBar::OnCreate()
     return true;
 }
 
-void CWatchesBar::Redraw()
+void CWatchesBar::ShowWatches(const std::vector<DebugWatchRow>& watches)
 {
-    m_wndList->RefreshAll();
+    m_wndList->ShowWatches(watches);
 }
 
 // The list never stores the edited text itself: OnEndEdit writes the label (or deletes the row).

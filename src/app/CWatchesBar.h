@@ -1,7 +1,10 @@
 // The watches pane: the watch list, with the end of each label edit handed to the list.
 #pragma once
 
+#include <vector>
+
 #include "app/CCJControlBar.h"
+#include "debugger/IDebugSessionView.h"
 
 class CWatchList;
 class wxListEvent;
@@ -10,8 +13,8 @@ class CWatchesBar : public CCJControlBar {
 public:
     enum { IDC_WATCH_LIST = 110 };
 
-    // Message 1039: every watch evaluated again.
-    void Redraw();
+    // The session's watches and their results.
+    void ShowWatches(const std::vector<DebugWatchRow>& watches);
     CWatchList* GetList() const { return m_wndList; }
 
 protected:

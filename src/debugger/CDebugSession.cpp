@@ -9,8 +9,9 @@
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
 
-CDebugSession::CDebugSession(CProject& project, IDebugSessionView& view, IMessageReceiver* receiver)
-    : m_project(project), m_view(view), m_carrier(receiver != nullptr ? *receiver : *this)
+CDebugSession::CDebugSession(CProject& project, IDebugSessionView& view, IMessageReceiver* receiver,
+                             int initialMode)
+    : m_project(project), m_view(view), m_carrier(receiver != nullptr ? *receiver : *this), m_nMode(initialMode)
 {
     m_debugger.Attach(&m_project, this, &m_carrier);
 }
@@ -96,9 +97,12 @@ void CDebugSession::Break()
     m_debugger.BreakExecution();
 }
 
-void CDebugSession::Stop()
+void CDebugSession::Stop(bool mayDefer)
 {
-    m_debugger.StopDebuggingAndWait();
+    if (mayDefer)
+        m_debugger.StopDebugging();
+    else
+        m_debugger.StopDebuggingAndWait();
 }
 
 void CDebugSession::RequestStop()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "debugger/CDebugger.h"
+#include "debugger/DebugMessages.h"
 #include "debugger/IDebugNotifications.h"
 #include "debugger/IDebugSessionView.h"
 #include "debugger/IDebuggerUI.h"
@@ -20,8 +21,10 @@ class CProjectFile;
 class CDebugSession : public IMessageReceiver, public IDebugNotifications, public IDebuggerUI {
 public:
     // `receiver` gets the carrier's messages first (a frame or a test that forwards them to
-    // WindowProc); by default they come straight here.
-    CDebugSession(CProject& project, IDebugSessionView& view, IMessageReceiver* receiver = nullptr);
+    // WindowProc); by default they come straight here. A front end that starts without a
+    // project starts in UIMODE_NOPROJECT.
+    CDebugSession(CProject& project, IDebugSessionView& view, IMessageReceiver* receiver = nullptr,
+                  int initialMode = UIMODE_PROJECT);
     // Stops a run that is still going while the view can still hear of it.
     ~CDebugSession() override;
     CDebugSession(const CDebugSession&) = delete;
@@ -32,7 +35,7 @@ public:
     // Serves every queued message of the run.
     void Serve();
 
-    // Mode 1 or 0, for a front end that opens and closes projects (the session starts in 1).
+    // Mode 1 or 0, for a front end that opens and closes projects.
     void SetProjectOpen(bool open);
     // A run without debugging (corvel-cli run, DAP noDebug): the worker is told of no
     // breakpoint and every breakpoint query is answered 0.
@@ -49,8 +52,9 @@ public:
     void StepOut();
     void RunToCursor();
     void Break();
-    // Ends the run and waits for it, serving the carrier.
-    void Stop();
+    // Ends the run and waits for it, serving the carrier. With `mayDefer`, a stop asked from
+    // inside a handler of the worker's own messages is requested and completed later.
+    void Stop(bool mayDefer = false);
     // Asks the run to end without waiting; the caller's loop serves the exit path.
     void RequestStop();
     // Stop, end of run, Go.
@@ -142,7 +146,7 @@ private:
     bool m_bRunStarted = false;    // a run was started and its end not yet checked
     bool m_bInStop = false;        // between a stop's first message and its 1029
     bool m_bBreakpointHit = false;
-    int m_nMode = 1;               // UIMODE_PROJECT until a run says otherwise
+    int m_nMode;
     std::string m_strStopFile;
     int m_nStopLine = 0;
     std::vector<DebugStackRow> m_arrRows;

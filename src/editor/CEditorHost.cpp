@@ -11,6 +11,7 @@ public:
     CProject* GetProject() const override { return nullptr; }
     int GetHoverValue(const char*, wxString&) const override { return 0; }
     void ShowSourceLine(const char*, int) const override {}
+    int BreakpointToggleLine(const CProjectFile&, int line) const override { return line; }
     wxAuiMDIParentFrame* GetDocumentParent() const override { return nullptr; }
     void RunCommand(int) const override {}
     void ShowProjectFile(CProjectFile&) const override {}

@@ -21,6 +21,9 @@ public:
     // Nonzero with `value` filled when `word` names a variable of the paused run.
     virtual int GetHoverValue(const char* word, wxString& value) const = 0;
     virtual void ShowSourceLine(const char* path, int line) const = 0;
+    // The line a breakpoint toggled at `line` of `entry` acts on, 0 for none: the debug
+    // session's rule (during a run a line without a breakpoint moves to code).
+    virtual int BreakpointToggleLine(const CProjectFile& entry, int line) const = 0;
     // The frame that document windows open in.
     virtual wxAuiMDIParentFrame* GetDocumentParent() const = 0;
     // A documented command number, run as its menu item would run it: through the frame's

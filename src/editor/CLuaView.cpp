@@ -169,12 +169,9 @@ void CLuaView::ToggleBreakpoint(int line)
     CProjectFile* entry = doc != nullptr ? doc->GetProjectFile() : nullptr;
     if (entry == nullptr)
         return;
-    const int mode = CEditorHost::Get().GetMode();
-    if (mode == UIMODE_RUN || mode == UIMODE_BREAK) {
-        line = entry->NearestValidLine(line);
-        if (line == 0)
-            return;
-    }
+    line = CEditorHost::Get().BreakpointToggleLine(*entry, line);
+    if (line == 0)
+        return;
     if (m_editor.ToggleBreakpointMarker(line))
         entry->AddBreakpoint(line);
     else

@@ -96,13 +96,13 @@ protected:
         for (int i = 1; i < line; ++i)
             Key(WXK_DOWN);
     }
-    bool WaitForMode(int mode) { return WaitUntil([&] { return m_pFrame->m_nMode == mode; }, 15000); }
+    bool WaitForMode(int mode) { return WaitUntil([&] { return m_pFrame->GetMode() == mode; }, 15000); }
 
     CLuaEditor& Editor() { return GetActiveLuaView()->GetEditor(); }
     std::string TabText(int tab)
     {
-        m_pFrame->m_wndOutput->FlushPending();
-        return m_pFrame->m_wndOutput->GetTabView(tab)->GetEditor().GetBytes();
+        m_pFrame->GetOutputBar()->FlushPending();
+        return m_pFrame->GetOutputBar()->GetTabView(tab)->GetEditor().GetBytes();
     }
     std::vector<std::string> Column(wxListCtrl* list, int column)
     {
@@ -152,13 +152,13 @@ void EndToEndTest::NewHelloWorldProject()
     for (int i = 0; i < 5; ++i)   // New, Open, Close, Save, Save As, then New Project
         Key(WXK_DOWN);
     Key(WXK_RETURN);
-    WaitUntil([&] { return m_pFrame->m_nMode == 1; });
+    WaitUntil([&] { return m_pFrame->GetMode() == 1; });
     SetModalDialogHook(previous);
 }
 
 void EndToEndTest::OpenFromTree(const std::string& fileName)
 {
-    CTreeViewFiles* tree = m_pFrame->m_wndWorkspace->GetTree();
+    CTreeViewFiles* tree = m_pFrame->GetWorkspaceBar()->GetTree();
     wxTreeItemId found;
     std::function<void(const wxTreeItemId&)> search = [&](const wxTreeItemId& item) {
         if (tree->GetItemText(item) == fileName)
@@ -180,7 +180,7 @@ void EndToEndTest::OpenFromTree(const std::string& fileName)
 // A double-click on the new-watch row (always the last) edits it; the expression is typed.
 void EndToEndTest::TypeWatch(const char* expression)
 {
-    CWatchList* list = m_pFrame->m_wndWatches->GetList();
+    CWatchList* list = m_pFrame->GetWatchesBar()->GetList();
     const long last = list->GetItemCount() - 1;
     wxRect row;
     ASSERT_TRUE(list->GetItemRect(last, row));
@@ -192,9 +192,9 @@ void EndToEndTest::TypeWatch(const char* expression)
 
 void EndToEndTest::DoubleClickOutputLine(int tab, const std::string& containing)
 {
-    m_pFrame->m_wndOutput->ActivateTab(tab);
+    m_pFrame->GetOutputBar()->ActivateTab(tab);
     PumpEvents(50);
-    CLuaEditor& output = m_pFrame->m_wndOutput->GetTabView(tab)->GetEditor();
+    CLuaEditor& output = m_pFrame->GetOutputBar()->GetTabView(tab)->GetEditor();
     wxStyledTextCtrl* control = output.GetControl();
     int line = -1;
     for (int i = 0; i < control->GetLineCount(); ++i)
@@ -225,11 +225,11 @@ TEST_F(EndToEndTest, AUserBuildsDebugsAndClosesAProject)
     SaveScreenshot("e2e-00-start");
 
     NewHelloWorldProject();
-    ASSERT_EQ(m_pFrame->m_nMode, 1);
+    ASSERT_EQ(m_pFrame->GetMode(), 1);
     const std::string project = m_dir.File("hello.lpr");
     const std::string source = m_dir.File("HelloWorld.lua");
     EXPECT_EQ(ReadFileBytes(source).size(), 57u);
-    ASSERT_NE(m_pFrame->m_project.FindFile(source), nullptr);
+    ASSERT_NE(m_pFrame->GetProject().FindFile(source), nullptr);
 
     OpenFromTree("HelloWorld.lua");
     ASSERT_TRUE(WaitUntil([&] { return GetActiveLuaView() != nullptr && Title().find("[HelloWorld.lua]") != std::string::npos; }));
@@ -245,7 +245,7 @@ TEST_F(EndToEndTest, AUserBuildsDebugsAndClosesAProject)
 
     CaretToLine(7);
     Key(WXK_F9);
-    CProjectFile* entry = m_pFrame->m_project.FindFile(source);
+    CProjectFile* entry = m_pFrame->GetProject().FindFile(source);
     EXPECT_TRUE(entry->HasBreakpoint(7));
     EXPECT_TRUE(Editor().HasBreakpointMarker(7));
 
@@ -253,24 +253,24 @@ TEST_F(EndToEndTest, AUserBuildsDebugsAndClosesAProject)
     ASSERT_TRUE(WaitForMode(3));
     EXPECT_EQ(Editor().GetCurrentMarkerLine(), 7);
     EXPECT_EQ(Title(), "hello - Corvel v1.0 Beta [break]  - [HelloWorld.lua]");
-    EXPECT_EQ(m_pFrame->m_wndCallStack->GetRowCount(), 1);
-    EXPECT_EQ(Column(m_pFrame->m_wndLocals->GetList(), 0), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(m_pFrame->GetCallStackBar()->GetRowCount(), 1);
+    EXPECT_EQ(Column(m_pFrame->GetLocalsBar()->GetList(), 0), (std::vector<std::string>{"x"}));
     TypeWatch("x * 2");
-    EXPECT_EQ(m_pFrame->m_wndWatches->GetList()->GetExpressions(), std::vector<std::string>{"x * 2"});
-    EXPECT_EQ(m_pFrame->m_wndWatches->GetList()->GetItemText(0, 1), "number : 6.000000");
+    EXPECT_EQ(m_pFrame->GetWatchesBar()->GetList()->GetExpressions(), std::vector<std::string>{"x * 2"});
+    EXPECT_EQ(m_pFrame->GetWatchesBar()->GetList()->GetItemText(0, 1), "number : 6.000000");
     SaveScreenshot("e2e-04-paused-at-breakpoint");
 
     FocusEditor();
     Key(WXK_F10);   // Step Over
     ASSERT_TRUE(WaitForMode(3));
     EXPECT_EQ(Editor().GetCurrentMarkerLine(), 8);
-    EXPECT_EQ(m_pFrame->m_wndWatches->GetList()->GetItemText(0, 1), "number : 6.000000");
+    EXPECT_EQ(m_pFrame->GetWatchesBar()->GetList()->GetItemText(0, 1), "number : 6.000000");
 
     Key(WXK_F11);   // Step Into square
     ASSERT_TRUE(WaitForMode(3));
     EXPECT_EQ(Editor().GetCurrentMarkerLine(), 3);
-    EXPECT_EQ(m_pFrame->m_wndCallStack->GetRowCount(), 2);
-    EXPECT_EQ(Column(m_pFrame->m_wndLocals->GetList(), 0), (std::vector<std::string>{"n"}));
+    EXPECT_EQ(m_pFrame->GetCallStackBar()->GetRowCount(), 2);
+    EXPECT_EQ(Column(m_pFrame->GetLocalsBar()->GetList(), 0), (std::vector<std::string>{"n"}));
     SaveScreenshot("e2e-05-stepped-into");
 
     CaretToLine(4);
@@ -280,7 +280,7 @@ TEST_F(EndToEndTest, AUserBuildsDebugsAndClosesAProject)
 
     Key(WXK_F11, wxMOD_SHIFT);   // Step Out
     ASSERT_TRUE(WaitForMode(3));
-    EXPECT_EQ(m_pFrame->m_wndCallStack->GetRowCount(), 1);
+    EXPECT_EQ(m_pFrame->GetCallStackBar()->GetRowCount(), 1);
 
     // The value tip: the mouse rests on the x of line 6.
     wxStyledTextCtrl* control = Editor().GetControl();

@@ -36,7 +36,7 @@ protected:
 TEST_F(MainFrameTest, StartsWithLua1InModeZero)
 {
     ASSERT_TRUE(Start());
-    EXPECT_EQ(m_pFrame->m_nMode, 0);
+    EXPECT_EQ(m_pFrame->GetMode(), 0);
     EXPECT_EQ(MenuLabels(), (Labels{"&File", "&Edit", "&View", "&Window", "&Help"}));
     EXPECT_EQ(Title(), "Corvel v1.0 Beta - [Lua1]");
     EXPECT_FALSE(m_pFrame->IsCommandEnabled(ID_BUILD_BUILD));
@@ -76,7 +76,7 @@ TEST_F(MainFrameTest, NotificationsSwitchMenusTitlesAndCommands)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.message);
         Notify(step.message);
-        EXPECT_EQ(m_pFrame->m_nMode, step.mode);
+        EXPECT_EQ(m_pFrame->GetMode(), step.mode);
         EXPECT_EQ(MenuLabels(), (Labels{"&File", "&Edit", "&View", "&Project", step.menu, "&Window", "&Help"}));
         EXPECT_EQ(Title(), step.title);
         for (int command : step.enabled)
@@ -110,12 +110,12 @@ TEST_F(MainFrameTest, KeysFollowTheModeTable)
     PressKey(WXK_F7);
     PressKey(WXK_F5);
     EXPECT_FALSE(std::filesystem::exists(DebugChunk("keys")));
-    EXPECT_FALSE(m_pFrame->m_debugger.IsRunActive());
+    EXPECT_FALSE(m_pFrame->GetDebugger().IsRunActive());
 
     Notify(WM_DEBUG_EXITED);    // table 129: F7 builds
     PressKey(WXK_F7);
     EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(DebugChunk("keys")); }));
-    EXPECT_FALSE(m_pFrame->m_debugger.IsRunActive());
+    EXPECT_FALSE(m_pFrame->GetDebugger().IsRunActive());
 }
 
 TEST_F(MainFrameTest, CloseWhilePausedWithCancelKeepsTheRun)
@@ -125,7 +125,7 @@ TEST_F(MainFrameTest, CloseWhilePausedWithCancelKeepsTheRun)
     ASSERT_TRUE(Start());
     ASSERT_TRUE(OpenProject(project));
     m_pFrame->RunCommand(ID_BUILD_GO);
-    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->m_nMode == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->GetMode() == 3; }));
     EXPECT_EQ(Title(), "pause - Corvel v1.0 Beta [break]  - [HelloWorld.lua]");
     {
         CMessageBoxAnswers answers(wxCANCEL);
@@ -133,15 +133,15 @@ TEST_F(MainFrameTest, CloseWhilePausedWithCancelKeepsTheRun)
         ASSERT_EQ(answers.Texts(), Labels{"This command will stop debugger"});
     }
     PumpEvents(50);
-    EXPECT_EQ(m_pFrame->m_nMode, 3);
-    EXPECT_TRUE(m_pFrame->m_debugger.IsRunActive());
+    EXPECT_EQ(m_pFrame->GetMode(), 3);
+    EXPECT_TRUE(m_pFrame->GetDebugger().IsRunActive());
 
     // Opening a project during the run brings the Build menu back; its Go starts no second run.
     ASSERT_TRUE(OpenProject(project));
     EXPECT_EQ(MenuLabels(), (Labels{"&File", "&Edit", "&View", "&Project", "&Build", "&Window", "&Help"}));
     EXPECT_FALSE(m_pFrame->IsCommandEnabled(ID_BUILD_GO));
     m_pFrame->RunCommand(ID_DEBUG_STOP);
-    EXPECT_TRUE(WaitUntil([&] { return m_pFrame->m_nMode == 1 && !m_pFrame->m_debugger.IsRunActive(); }));
+    EXPECT_TRUE(WaitUntil([&] { return m_pFrame->GetMode() == 1 && !m_pFrame->GetDebugger().IsRunActive(); }));
 }
 
 TEST_F(MainFrameTest, HiddenOutputPaneStaysHiddenAfterARestart)
@@ -266,7 +266,7 @@ TEST_F(MainFrameTest, ClosingWithARunStillActiveInModeOneStopsItFirst)
     ASSERT_TRUE(Start());
     ASSERT_TRUE(OpenProject(project));
     m_pFrame->RunCommand(ID_BUILD_GO);
-    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->m_nMode == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->GetMode() == 3; }));
     ASSERT_TRUE(OpenProject(project));   // mode 1 while the worker waits at its stop
     CMessageBoxAnswers answers(wxOK);
     EXPECT_TRUE(Close());
@@ -279,8 +279,8 @@ TEST_F(MainFrameTest, EditKeysActOnTheFocusedPaneNotOnTheDocument)
     ASSERT_TRUE(Start());
     ASSERT_TRUE(OpenProject(project));
     m_pFrame->RunCommand(ID_BUILD_BUILD);
-    m_pFrame->m_wndOutput->FlushPending();
-    wxStyledTextCtrl* output = m_pFrame->m_wndOutput->GetTabView(0)->GetEditor().GetControl();
+    m_pFrame->GetOutputBar()->FlushPending();
+    wxStyledTextCtrl* output = m_pFrame->GetOutputBar()->GetTabView(0)->GetEditor().GetControl();
     ASSERT_GT(output->GetLength(), 0);
     m_pFrame->Raise();
     PumpEvents(50);

@@ -18,6 +18,7 @@
 #include "editor/CLuaView.h"
 #include "project/FakeProjectUI.h"
 #include "project/CProject.h"
+#include "project/CProjectFile.h"
 #include "support/GuiTest.h"
 
 class CTestHost : public CEditorHost {
@@ -34,6 +35,11 @@ public:
         return 1;
     }
     void ShowSourceLine(const char* path, int line) const override { jumps.emplace_back(path, line); }
+    // A run is active in modes 2 and 3 here.
+    int BreakpointToggleLine(const CProjectFile& entry, int line) const override
+    {
+        return mode >= 2 && !entry.HasBreakpoint(line) ? entry.NearestValidLine(line) : line;
+    }
     wxAuiMDIParentFrame* GetDocumentParent() const override { return parent; }
     void RunCommand(int) const override {}
     void ShowProjectFile(CProjectFile&) const override {}

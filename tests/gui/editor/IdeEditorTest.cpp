@@ -54,9 +54,9 @@ protected:
         WriteFileBytes(m_dir.File(file), text);
         if (!OpenProject(project))
             return nullptr;
-        m_pFrame->m_project.AddFile(m_dir.File(file));
+        m_pFrame->GetProject().AddFile(m_dir.File(file));
         PumpEvents(20);
-        return m_pFrame->m_project.FindFile(m_dir.File(file));
+        return m_pFrame->GetProject().FindFile(m_dir.File(file));
     }
 
     CLuaView* OpenView(CProjectFile* entry)
@@ -68,7 +68,7 @@ protected:
         return view;
     }
 
-    CScintillaView* Tab(int tab) { return m_pFrame->m_wndOutput->GetTabView(tab); }
+    CScintillaView* Tab(int tab) { return m_pFrame->GetOutputBar()->GetTabView(tab); }
 };
 
 TEST_F(IdeEditorTest, AProjectFileShowsColoursNumbersBreakpointsAndTheArrow)
@@ -102,7 +102,7 @@ TEST_F(IdeEditorTest, DoubleClickOnACompilerErrorPutsTheCaretOnItsLine)
     ASSERT_GT(line, 0);
     EXPECT_EQ(wxGetApp().FindFileView(entry), nullptr) << "not open before the jump";
 
-    m_pFrame->m_wndOutput->ActivateTab(COutputBar::TAB_BUILD);
+    m_pFrame->GetOutputBar()->ActivateTab(COutputBar::TAB_BUILD);
     PumpEvents(50);
     CLuaEditor& pane = build->GetEditor();
     wxUIActionSimulator sim;
@@ -168,7 +168,7 @@ TEST_F(IdeEditorTest, TogglingDuringAPausedRunSnapsToCodeAndTheTipShowsValues)
     EXPECT_FALSE(editor.HasBreakpointMarker(5));
 
     m_pFrame->RunCommand(ID_BUILD_GO);
-    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->m_nMode == UIMODE_BREAK; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->GetMode() == UIMODE_BREAK; }, 15000));
     PumpEvents(100);
     EXPECT_EQ(editor.GetCurrentMarkerLine(), 9);
 
@@ -191,7 +191,7 @@ TEST_F(IdeEditorTest, TogglingDuringAPausedRunSnapsToCodeAndTheTipShowsValues)
     SaveScreenshot("editor_hover_tip");
 
     m_pFrame->RunCommand(ID_DEBUG_GO);
-    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->m_nMode == UIMODE_PROJECT; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->GetMode() == UIMODE_PROJECT; }, 15000));
     sim.MouseMove(ScreenPointOf(editor, countAt + 2));
     EXPECT_TRUE(WaitUntil([&] { return !editor.IsCallTipShowing(); }, 3000)) << "no tip outside a pause";
     EXPECT_EQ(editor.GetCurrentMarkerLine(), 9) << "the arrow stays after the run";

@@ -47,9 +47,9 @@ protected:
     }
 
     CMainFrame* Frame() const { return m_ide.Frame(); }
-    CCallStackBar& Stack() const { return *Frame()->m_wndCallStack; }
-    wxListCtrl& Locals() const { return *Frame()->m_wndLocals->GetList(); }
-    CWatchList& Watches() const { return *Frame()->m_wndWatches->GetList(); }
+    CCallStackBar& Stack() const { return *Frame()->GetCallStackBar(); }
+    wxListCtrl& Locals() const { return *Frame()->GetLocalsBar()->GetList(); }
+    CWatchList& Watches() const { return *Frame()->GetWatchesBar()->GetList(); }
     wxStyledTextCtrl& StackText() const { return *Stack().GetStackView()->GetEditor().GetControl(); }
 
     // The 0-based lines that carry the arrow of the call stack pane.
@@ -170,11 +170,13 @@ TEST_F(DebuggerPanes, DoubleClickSelectsTheRowUnderThePointerAndNothingBelowTheL
     EXPECT_EQ(ArrowLines(), std::vector<int>{2});
 }
 
+// A step keeps the rows (a stop soon after rewrites only what changed); a run that goes on shows
+// the stack emptied.
 TEST_F(DebuggerPanes, RunningEmptiesTheStackButKeepsTheLocals)
 {
     Frame()->RunCommand(ID_DEBUG_GO);
     ASSERT_TRUE(m_ide.WaitForMode(UIMODE_RUN));
-    EXPECT_EQ(Stack().GetRowCount(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Stack().GetRowCount() == 0; }, 5000));
     EXPECT_EQ(Stack().GetSelected(), -1);
     EXPECT_EQ(StackText().GetTextLength(), 0);
     EXPECT_EQ(ColumnTexts(Locals(), 0), (std::vector<std::string>{"a", "b", "flag"}));
@@ -281,15 +283,16 @@ TEST(CallStackRows, StayOneLineEachWhateverTheirText)
 {
     CIdeSession ide;
     ASSERT_NE(ide.Frame(), nullptr);
-    CCallStackBar& stack = *ide.Frame()->m_wndCallStack;
-    stack.AddRow("f,global,Lua,/tmp/odd\nname.lua", "/tmp/odd\nname.lua", 4);
-    stack.AddRow("g,global,Lua,/tmp/odd\r\nname.lua", "/tmp/odd\r\nname.lua", 9);
-    stack.AddRow(",,main,/tmp/plain.lua", "/tmp/plain.lua", 12);
+    CCallStackBar& stack = *ide.Frame()->GetCallStackBar();
+    const std::vector<DebugStackRow> rows = {{"f,global,Lua,/tmp/odd\nname.lua", "/tmp/odd\nname.lua", 4},
+                                             {"g,global,Lua,/tmp/odd\r\nname.lua", "/tmp/odd\r\nname.lua", 9},
+                                             {",,main,/tmp/plain.lua", "/tmp/plain.lua", 12}};
+    stack.ShowRows(rows, 0);
     wxStyledTextCtrl& text = *stack.GetStackView()->GetEditor().GetControl();
     EXPECT_EQ(text.GetLineCount(), 4);   // three rows and the empty line after the last
     EXPECT_EQ(text.GetLine(0).utf8_string(), "f,global,Lua,/tmp/odd name.lua\n");
     EXPECT_EQ(stack.GetRowFile(0), "/tmp/odd\nname.lua");
-    stack.SelectRow(2);
+    stack.ShowRows(rows, 2);   // the same rows, another selection
     EXPECT_EQ(stack.GetSelected(), 2);
     EXPECT_EQ(text.MarkerNext(0, 1), 2);
     stack.Clear();

@@ -47,7 +47,7 @@ CIdeSession::~CIdeSession()
 {
     if (m_pFrame == nullptr)
         return;
-    m_pFrame->m_debugger.StopDebuggingAndWait();
+    m_pFrame->GetDebugger().StopDebuggingAndWait();
     PumpEvents(20);
     SetModalDialogHook({});
     wxGetApp().CloseForTest();
@@ -65,21 +65,21 @@ bool CIdeSession::NewProject(const std::string& name)
     m_pFrame->RunCommand(ID_FILE_NEW_PROJECT);
     SetModalDialogHook(previous);
     PumpEvents(20);
-    return m_pFrame->m_project.IsOpen() && m_pFrame->m_project.GetProjectName() == name;
+    return m_pFrame->GetProject().IsOpen() && m_pFrame->GetProject().GetProjectName() == name;
 }
 
 CProjectFile* CIdeSession::AddFile(const std::string& fileName, const std::string& text)
 {
-    const std::string path = m_pFrame->m_project.GetProjectDir() + "/" + fileName;
+    const std::string path = m_pFrame->GetProject().GetProjectDir() + "/" + fileName;
     WriteFileBytes(path, text);
-    m_pFrame->m_project.AddFile(path);
+    m_pFrame->GetProject().AddFile(path);
     PumpEvents(10);
-    return m_pFrame->m_project.FindFile(path);
+    return m_pFrame->GetProject().FindFile(path);
 }
 
 bool CIdeSession::WaitForMode(int mode, int milliseconds)
 {
-    return WaitUntil([&] { return m_pFrame->m_nMode == mode; }, milliseconds);
+    return WaitUntil([&] { return m_pFrame->GetMode() == mode; }, milliseconds);
 }
 
 bool CIdeSession::GoToBreak()
@@ -90,7 +90,7 @@ bool CIdeSession::GoToBreak()
     // What the build and the run said, to see why the run did not stop.
     for (int tab : {0, 1})
         ADD_FAILURE() << "output tab " << tab << ":\n"
-                      << m_pFrame->m_wndOutput->GetTabView(tab)->GetEditor().GetControl()->GetText().utf8_string();
+                      << m_pFrame->GetOutputBar()->GetTabView(tab)->GetEditor().GetControl()->GetText().utf8_string();
     return false;
 }
 
@@ -98,5 +98,5 @@ bool CIdeSession::CommandToBreak(int number)
 {
     m_pFrame->RunCommand(number);
     // The resume switches to the running mode at once; the next stop switches back.
-    return WaitUntil([&] { return m_pFrame->m_nMode == UIMODE_BREAK && m_pFrame->m_debugger.IsPaused(); }, 10000);
+    return WaitUntil([&] { return m_pFrame->GetMode() == UIMODE_BREAK && m_pFrame->GetDebugger().IsPaused(); }, 10000);
 }

@@ -19,7 +19,7 @@ const char* const kExited = "The program has exited...\n";
 
 std::string DebugTab(CMainFrame& frame)
 {
-    return frame.m_wndOutput->GetTabView(COutputBar::TAB_DEBUG)->GetEditor().GetBytes();
+    return frame.GetOutputBar()->GetTabView(COutputBar::TAB_DEBUG)->GetEditor().GetBytes();
 }
 
 // Go, then the Debug tab once the run has ended and its text is shown.
@@ -29,7 +29,7 @@ std::string RunToEnd(CIdeSession& ide)
     frame.RunCommand(ID_BUILD_GO);
     const bool ended = WaitUntil([&] {
         const std::string text = DebugTab(frame);
-        return frame.m_nMode == UIMODE_PROJECT && text.find(kExited) != std::string::npos;
+        return frame.GetMode() == UIMODE_PROJECT && text.find(kExited) != std::string::npos;
     }, 20000);
     EXPECT_TRUE(ended) << DebugTab(frame);
     return DebugTab(frame);
@@ -60,7 +60,7 @@ TEST(ProgramEndInIde, OsExitEndsTheProgramAndTheIdeGoesOn)
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         EXPECT_EQ(RunToEnd(ide), std::string("before\n") + kExited);
-        EXPECT_EQ(ide.Frame()->m_debugger.GetExitStatus(), 3);
+        EXPECT_EQ(ide.Frame()->GetDebugger().GetExitStatus(), 3);
         EXPECT_TRUE(ide.Frame()->IsShown());
         EXPECT_TRUE(ide.Boxes().Texts().empty());
     }
@@ -86,5 +86,5 @@ TEST(ProgramEndInIde, RunningOutOfMemoryIsShownInTheDebugTab)
     setrlimit(RLIMIT_AS, &previous);
     EXPECT_EQ(text, std::string("not enough memory\n") + kExited);
     SaveScreenshot("out-of-memory");
-    EXPECT_EQ(ide.Frame()->m_debugger.GetExitStatus(), 1);
+    EXPECT_EQ(ide.Frame()->GetDebugger().GetExitStatus(), 1);
 }

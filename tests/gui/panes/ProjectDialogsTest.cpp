@@ -238,8 +238,8 @@ TEST(NewProjectInIde, HelloWorldWritesItsStartingFile)
     SetModalDialogHook(previous);
     const std::string file = ide.Dir().File("Hello") + "/HelloWorld.lua";
     EXPECT_EQ(ReadFileBytes(file), "loadlib(\"stdlib.dll\");\n\nprint(\"Hello world\");\nio.read(1);");
-    ASSERT_EQ(ide.Frame()->m_project.GetFiles().size(), 1u);
-    EXPECT_EQ(ide.Frame()->m_project.GetFiles()[0]->GetPath(), file);
+    ASSERT_EQ(ide.Frame()->GetProject().GetFiles().size(), 1u);
+    EXPECT_EQ(ide.Frame()->GetProject().GetFiles()[0]->GetPath(), file);
 }
 
 TEST(NewProjectInIde, AnUnwritableStartingFileIsReportedAndTheProjectStillMade)
@@ -257,9 +257,9 @@ TEST(NewProjectInIde, AnUnwritableStartingFileIsReportedAndTheProjectStillMade)
     });
     ide.Frame()->RunCommand(ID_FILE_NEW_PROJECT);
     SetModalDialogHook(previous);
-    EXPECT_TRUE(ide.Frame()->m_project.IsOpen());
-    EXPECT_EQ(ide.Frame()->m_project.GetProjectName(), "Blocked");
-    EXPECT_TRUE(ide.Frame()->m_project.GetFiles().empty());
+    EXPECT_TRUE(ide.Frame()->GetProject().IsOpen());
+    EXPECT_EQ(ide.Frame()->GetProject().GetProjectName(), "Blocked");
+    EXPECT_TRUE(ide.Frame()->GetProject().GetFiles().empty());
     ASSERT_EQ(ide.Boxes().Texts().size(), 1u);
     EXPECT_NE(ide.Boxes().Texts()[0].find("HelloWorld.lua"), std::string::npos) << ide.Boxes().Texts()[0];
 }

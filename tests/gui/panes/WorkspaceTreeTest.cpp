@@ -33,7 +33,7 @@ class WorkspaceTree : public testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(m_ide.Frame(), nullptr); }
 
-    CTreeViewFiles& Tree() const { return *m_ide.Frame()->m_wndWorkspace->GetTree(); }
+    CTreeViewFiles& Tree() const { return *m_ide.Frame()->GetWorkspaceBar()->GetTree(); }
 
     std::vector<std::string> FileItems() const
     {
@@ -106,7 +106,7 @@ TEST_F(WorkspaceTree, FollowsTheProjectAndIsDisabledWithoutOne)
         m_ide.AddFile(name, "x = 1\n");
     EXPECT_EQ(FileItems(), (std::vector<std::string>{"c.lua", "a.lua", "b.lua"}));
     EXPECT_EQ(Tree().GetItemImage(FileItem("a.lua")), CTreeViewFiles::IMAGE_FILE);
-    EXPECT_EQ(Tree().GetEntry(FileItem("a.lua")), m_ide.Frame()->m_project.GetFiles()[1].get());
+    EXPECT_EQ(Tree().GetEntry(FileItem("a.lua")), m_ide.Frame()->GetProject().GetFiles()[1].get());
 
     m_ide.Frame()->RunCommand(ID_FILE_CLOSE_PROJECT);
     PumpEvents(50);
@@ -159,7 +159,7 @@ TEST_F(WorkspaceTree, DeleteRemovesAFileFromTheProjectOnly)
     m_ide.AddFile("keep.lua", "a = 1\n");
     CProjectFile* gone = m_ide.AddFile("gone.lua", "b = 2\n");
     const std::string path = gone->GetPath();
-    m_ide.Frame()->m_project.SaveProject();
+    m_ide.Frame()->GetProject().SaveProject();
     Tree().ExpandAll();
     ClickItem(FileItem("gone.lua"), false, true);
     ASSERT_NE(wxGetApp().FindFileView(gone), nullptr);
@@ -168,13 +168,13 @@ TEST_F(WorkspaceTree, DeleteRemovesAFileFromTheProjectOnly)
     PressDelete(Tree().GetProjectItem());
     PressDelete(Tree().GetScriptsItem());
     EXPECT_EQ(FileItems(), (std::vector<std::string>{"keep.lua", "gone.lua"}));
-    EXPECT_FALSE(m_ide.Frame()->m_project.IsModified());
+    EXPECT_FALSE(m_ide.Frame()->GetProject().IsModified());
 
     PressDelete(FileItem("gone.lua"));
     EXPECT_EQ(FileItems(), std::vector<std::string>{"keep.lua"});
-    EXPECT_EQ(m_ide.Frame()->m_project.FindFile(path), nullptr);
-    EXPECT_EQ(m_ide.Frame()->m_project.GetFiles().size(), 1u);
-    EXPECT_TRUE(m_ide.Frame()->m_project.IsModified());
+    EXPECT_EQ(m_ide.Frame()->GetProject().FindFile(path), nullptr);
+    EXPECT_EQ(m_ide.Frame()->GetProject().GetFiles().size(), 1u);
+    EXPECT_TRUE(m_ide.Frame()->GetProject().IsModified());
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(wxGetApp().GetLuaDocuments().size(), documents) << "the editor of the removed file stays open";
 }

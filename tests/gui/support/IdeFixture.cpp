@@ -16,7 +16,7 @@ void CIdeTest::TearDown()
 {
     if (m_pFrame != nullptr) {
         CMessageBoxAnswers answers(wxNO);
-        if (m_pFrame->m_nMode >= 2)
+        if (m_pFrame->GetMode() >= 2)
             answers.Queue(wxOK);
         Close();
     }
@@ -47,7 +47,7 @@ bool CIdeTest::OpenProject(const std::string& path)
     m_pFrame->RunCommand(ID_FILE_OPEN_PROJECT);
     SetFileDialogHook(previous);
     PumpEvents(20);
-    return m_pFrame->m_nMode == 1;
+    return m_pFrame->GetMode() == 1;
 }
 
 std::string CIdeTest::MakeProject(const std::string& name, bool hello)
