@@ -39,6 +39,7 @@
 #include "editor/CNewProjectDlg.h"
 #include "editor/CProjectSettingsDlg.h"
 #include "editor/CTreeViewFiles.h"
+#include "editor/TextFromBytes.h"
 #include "project/CProjectFile.h"
 
 enum { OUTPUT_TAB_BUILD = 0, OUTPUT_TAB_DEBUG = 1 };
@@ -720,7 +721,7 @@ int CMainFrame::GetHoverValue(const char* expression, wxString& value)
         return 0;
     value = wxString::FromUTF8(text);
     if (value.empty() && !text.empty())
-        value = wxString(text.c_str(), wxConvISO8859_1);
+        value = TextFromBytes(text);
     return 1;
 }
 

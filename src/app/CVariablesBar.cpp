@@ -4,12 +4,13 @@
 #include <wx/wupdlock.h>
 
 #include "app/CCJListCtrl.h"
+#include "editor/TextFromBytes.h"
 
 // Lua strings are bytes: UTF-8 when they are valid UTF-8, else read as Latin-1.
 static wxString FromBytes(const char* text)
 {
     const wxString utf8 = wxString::FromUTF8(text);
-    return utf8.empty() && *text != '\0' ? wxString(text, wxConvISO8859_1) : utf8;
+    return utf8.empty() && *text != '\0' ? TextFromBytes(text) : utf8;
 }
 
 bool CVariablesBar::OnCreate()

@@ -7,11 +7,12 @@
 #include <wx/wupdlock.h>
 
 #include "debugger/CDebugSession.h"
+#include "editor/TextFromBytes.h"
 
 static wxString FromBytes(const std::string& text)
 {
     const wxString utf8 = wxString::FromUTF8(text.c_str());
-    return utf8.empty() && !text.empty() ? wxString(text.c_str(), wxConvISO8859_1) : utf8;
+    return utf8.empty() && !text.empty() ? TextFromBytes(text) : utf8;
 }
 
 CWatchList::CWatchList(wxWindow* parent, wxWindowID id, long extraStyle)

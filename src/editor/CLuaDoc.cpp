@@ -3,8 +3,6 @@
 #include "editor/CLuaDoc.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,10 +14,11 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
-#include "editor/CLuaFrame.h"
-#include "editor/DialogHooks.h"
 #include "editor/CEditorHost.h"
+#include "editor/CLuaFrame.h"
 #include "editor/CLuaView.h"
+#include "editor/DialogHooks.h"
+#include "platform/FileSystem.h"
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
 
@@ -36,53 +35,6 @@ std::string Utf8(const wxString& s)
 wxString ErrorText(int error)
 {
     return wxString::FromUTF8(std::strerror(error));
-}
-
-// The file a save replaces: a symbolic link's target, so the link itself stays.
-std::string SaveTarget(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved) != nullptr)
-        return resolved;
-    return path;
-}
-
-// Writes `editor`'s bytes beside `target` and renames them into place; on failure `error`
-// says why and the old file is untouched.
-bool WriteAtomically(const CLuaEditor& editor, const std::string& target, int& error)
-{
-    const std::string dir = wxFileName(wxString::FromUTF8(target)).GetPath().utf8_string();
-    std::string temp = (dir.empty() ? std::string(".") : dir) + "/." +
-                       wxFileName(wxString::FromUTF8(target)).GetFullName().utf8_string() + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    struct stat st;
-    const mode_t umaskNow = umask(0);
-    umask(umaskNow);
-    fchmod(fd, stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~umaskNow));
-    wxFile file(fd);
-    bool ok = editor.Save(file);
-    error = ok ? 0 : errno;
-    if (ok && fsync(fd) != 0) {
-        error = errno;
-        ok = false;
-    }
-    file.Detach();
-    if (close(fd) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
-    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
 }
 } // namespace
 
@@ -164,8 +116,9 @@ bool CLuaDoc::DoSaveDocument(const wxString& path)
     CLuaView* view = GetLuaView();
     if (view == nullptr)
         return false;
-    int error = 0;
-    if (!WriteAtomically(view->GetEditor(), SaveTarget(Utf8(path)), error)) {
+    // Written beside the file and renamed over it, so a failed save leaves the old file whole.
+    if (!FileSystem::WriteFileAtomically(Utf8(path), view->GetEditor().GetBytes())) {
+        const int error = errno;
         ShowMessageBox(wxString::Format("Cannot save the file %s:\n%s\n\nThe file on disk is unchanged.", path,
                                         ErrorText(error)),
                        wxOK | wxICON_ERROR, GetDocumentWindow());

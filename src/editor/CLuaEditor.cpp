@@ -237,17 +237,6 @@ void CLuaEditor::SetBytes(const std::string& bytes)
     Call(SCI_SETREADONLY, wasReadOnly ? 1 : 0);
 }
 
-bool CLuaEditor::Save(wxFile& file) const
-{
-    const std::string bytes = GetBytes();
-    for (size_t offset = 0; offset < bytes.size(); offset += kBlockSize) {
-        const size_t count = std::min(kBlockSize, bytes.size() - offset);
-        if (file.Write(bytes.data() + offset, count) != count)
-            return false;
-    }
-    return true;
-}
-
 std::string CLuaEditor::GetBytes() const
 {
     const long length = static_cast<long>(Call(SCI_GETLENGTH));

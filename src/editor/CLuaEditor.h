@@ -51,9 +51,6 @@ public:
 
     // The whole text becomes the file's bytes; false when the file could not be read.
     bool Load(wxFile& file);
-    // Writes the text's bytes to the file; false on a write error. The caller sets the save
-    // point once the file is in place.
-    bool Save(wxFile& file) const;
     void SetSavePoint() { Call(2014); }
     bool IsModified() const;
     // The text as the file's bytes, and back (the save point is set, the caret at the start).

@@ -11,6 +11,7 @@
 #include "editor/CEditorHost.h"
 #include "editor/CommandIds.h"
 #include "editor/EmbeddedXrc.h"
+#include "editor/TextFromBytes.h"
 #include "project/CProject.h"
 
 namespace {
@@ -25,12 +26,6 @@ CTreeViewFiles::PopupHook& PopupHookSlot()
 {
     static CTreeViewFiles::PopupHook hook;
     return hook;
-}
-
-wxString FromBytes(const std::string& text)
-{
-    const wxString utf8 = wxString::FromUTF8(text.c_str());
-    return utf8.empty() && !text.empty() ? wxString(text.c_str(), wxConvISO8859_1) : utf8;
 }
 }   // namespace
 
@@ -67,7 +62,7 @@ void CTreeViewFiles::InsertProject(const std::string& projectName)
     wxTreeItemId top = m_pTree->GetRootItem();
     if (!top.IsOk())
         top = m_pTree->AddRoot(wxString());
-    m_hRoot = m_pTree->AppendItem(top, "Project '" + FromBytes(projectName) + "'", IMAGE_PROJECT, IMAGE_PROJECT);
+    m_hRoot = m_pTree->AppendItem(top, "Project '" + TextFromBytes(projectName) + "'", IMAGE_PROJECT, IMAGE_PROJECT);
     m_hScripts = m_pTree->AppendItem(m_hRoot, "Lua scripts", IMAGE_FOLDER, IMAGE_FOLDER);
 }
 
@@ -75,7 +70,7 @@ wxTreeItemId CTreeViewFiles::AddFile(const std::string& displayName, CProjectFil
 {
     if (!m_hScripts.IsOk())
         return wxTreeItemId();
-    return m_pTree->AppendItem(m_hScripts, FromBytes(displayName), IMAGE_FILE, IMAGE_FILE, new CFileItemData(entry));
+    return m_pTree->AppendItem(m_hScripts, TextFromBytes(displayName), IMAGE_FILE, IMAGE_FILE, new CFileItemData(entry));
 }
 
 CProjectFile* CTreeViewFiles::GetEntry(const wxTreeItemId& item) const

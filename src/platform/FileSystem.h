@@ -44,6 +44,7 @@ bool WriteFile(const std::string& path, const std::string& contents);
 // Writes a temporary file in the same directory and renames it over `path`, so a failed
 // write never destroys the previous file. A replaced file keeps its permission bits; a new
 // one gets 0666 less the umask. A symbolic link stays a link: the file it leads to is replaced.
+// On failure errno says why.
 bool WriteFileAtomically(const std::string& path, const std::string& contents);
 
 } // namespace FileSystem

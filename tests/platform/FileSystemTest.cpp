@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -138,11 +139,16 @@ TEST_F(FileSystemTest, AtomicWriteGoesThroughASymbolicLink)
 
 TEST_F(FileSystemTest, FailedAtomicWriteLeavesEverythingAsItWas)
 {
+    // errno says why, for the message of a failed save.
+    errno = 0;
     EXPECT_FALSE(FileSystem::WriteFileAtomically(At("missing/p.lpr"), "x"));
+    EXPECT_EQ(errno, ENOENT);
 
     ASSERT_TRUE(FileSystem::EnsureDirectory(At("p.lpr")));
     ASSERT_TRUE(FileSystem::WriteFile(At("p.lpr/inside"), "kept"));
+    errno = 0;
     EXPECT_FALSE(FileSystem::WriteFileAtomically(At("p.lpr"), "x"));
+    EXPECT_EQ(errno, EISDIR);
     EXPECT_TRUE(FileSystem::IsDirectory(At("p.lpr")));
     EXPECT_EQ(Contents(At("p.lpr/inside")), "kept");
     EXPECT_EQ(Entries(m_dir), std::vector<std::string>{"p.lpr"});
@@ -159,10 +165,12 @@ TEST_F(FileSystemTest, WriteFailingHalfWayKeepsTheOldFile)
     auto previousHandler = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool ok = FileSystem::WriteFileAtomically(At("p.lpr"), std::string(100000, 'x'));
+    const int error = errno;
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(ok);
+    EXPECT_EQ(error, EFBIG);
     EXPECT_EQ(Contents(At("p.lpr")), "previous project");
     EXPECT_EQ(Entries(m_dir), std::vector<std::string>{"p.lpr"});
 }
