@@ -25,12 +25,14 @@ void CCallStackBar::Clear()
     m_arrRows.clear();
 }
 
-static bool SameRows(const std::vector<DebugStackRow>& a, const std::vector<DebugStackRow>& b)
+// The text of the pane depends on the rows' texts alone; a step that moved a row's line changes
+// no text.
+static bool SameTexts(const std::vector<DebugStackRow>& a, const std::vector<DebugStackRow>& b)
 {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].text != b[i].text || a[i].file != b[i].file || a[i].line != b[i].line)
+        if (a[i].text != b[i].text)
             return false;
     return true;
 }
@@ -39,7 +41,9 @@ void CCallStackBar::ShowRows(const std::vector<DebugStackRow>& rows, int selecti
 {
     if (m_pView == nullptr)
         return;
-    if (!SameRows(rows, m_arrRows))
+    if (SameTexts(rows, m_arrRows))
+        m_arrRows = rows;
+    else
         WriteRows(rows);
     ShowSelection(selection);
 }
@@ -57,11 +61,8 @@ void CCallStackBar::WriteRows(const std::vector<DebugStackRow>& rows)
         text += line;
         text += '\n';
     }
-    CLuaEditor& editor = m_pView->GetEditor();
-    editor.GetControl()->Freeze();
     m_pView->ClearText();
     m_pView->AppendText(text);
-    editor.GetControl()->Thaw();
     m_arrRows = rows;
     m_nSelected = -1;
 }

@@ -245,7 +245,7 @@ void CMainFrame::ShowMenuBar(bool documentBar)
     delete old;
     m_bDocumentMenu = documentBar;
     m_bHaveMenuBar = true;
-    m_arrRecentShown.clear();
+    m_bRecentShown = false;
     RefreshRecentFiles();
 }
 
@@ -266,8 +266,11 @@ void CMainFrame::RefreshRecentFiles()
     std::vector<wxString> files;
     for (size_t i = 0; i < history->GetCount(); ++i)
         files.push_back(history->GetHistoryFile(i));
-    if (!m_arrRecentShown.empty() && files == m_arrRecentShown)
+    // Idle turns come here by the thousand: a menu is rebuilt only when the list changed.
+    if (m_bRecentShown && files == m_arrRecentShown)
         return;
+    m_arrRecentShown = files;
+    m_bRecentShown = true;
     wxMenu* file = bar->GetMenu(0);
     int position = -1;
     for (size_t i = 0; i < file->GetMenuItemCount();) {
@@ -290,7 +293,6 @@ void CMainFrame::RefreshRecentFiles()
         label[0] = '&';
         file->Insert(position + static_cast<int>(i), wxID_FILE1 + static_cast<int>(i), label, "Open this document");
     }
-    m_arrRecentShown = files.empty() ? std::vector<wxString>{wxString()} : files;
 }
 
 void CMainFrame::OnUpdateFrameTitle(bool addToTitle)

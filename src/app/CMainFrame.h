@@ -158,6 +158,7 @@ private:
     bool m_bDocumentMenu = false;
     bool m_bHaveMenuBar = false;
     std::vector<wxString> m_arrRecentShown;
+    bool m_bRecentShown = false;   // m_arrRecentShown is what the File menu lists
     wxString m_strTitle;
     wxTimer m_indicatorTimer;
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);

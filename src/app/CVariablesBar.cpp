@@ -1,8 +1,6 @@
 // The locals list: three left-aligned columns, Name 70, Type 60 and Value 300 pixels.
 #include "app/CVariablesBar.h"
 
-#include <wx/wupdlock.h>
-
 #include "app/CCJListCtrl.h"
 #include "editor/TextFromBytes.h"
 
@@ -26,7 +24,6 @@ bool CVariablesBar::OnCreate()
 void CVariablesBar::ShowLocals(const std::vector<DebugLocalRow>& locals)
 {
     const long count = static_cast<long>(locals.size());
-    wxWindowUpdateLocker freeze(m_wndList);
     for (long row = m_wndList->GetItemCount() - 1; row >= count; --row)
         m_wndList->DeleteItem(row);
     for (long row = 0; row < count; ++row) {

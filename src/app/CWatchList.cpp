@@ -4,8 +4,6 @@
 
 #include <wx/utils.h>
 
-#include <wx/wupdlock.h>
-
 #include "debugger/CDebugSession.h"
 #include "editor/TextFromBytes.h"
 
@@ -85,7 +83,6 @@ void CWatchList::OnEndEdit(long row, const std::string& text)
 void CWatchList::ShowWatches(const std::vector<DebugWatchRow>& watches)
 {
     const long count = static_cast<long>(watches.size());
-    wxWindowUpdateLocker freeze(this);
     // The new-watch row is the last one: rows past it go, missing ones come before it.
     for (long row = GetItemCount() - 2; row >= count; --row)
         DeleteItem(row);

@@ -294,3 +294,22 @@ TEST_F(MainFrameTest, EditKeysActOnTheFocusedPaneNotOnTheDocument)
     EXPECT_EQ(output->GetSelectionEnd() - output->GetSelectionStart(), output->GetLength());
     EXPECT_FALSE(GetActiveLuaView()->GetEditor().HasSelection());
 }
+
+// Idle turns come by the thousand while a program runs or steps: with no recent files the File
+// menu's placeholder is left alone, not destroyed and inserted again at each of them.
+TEST_F(MainFrameTest, IdleTurnsLeaveTheRecentFilesMenuAlone)
+{
+    ASSERT_TRUE(Start());
+    PumpEvents(100);
+    wxMenuItem* placeholder = m_pFrame->GetMenuBar()->FindItem(wxID_FILE1);
+    ASSERT_NE(placeholder, nullptr);
+    placeholder->SetHelp("still the same item");
+    for (int turn = 0; turn < 5; ++turn) {
+        wxIdleEvent idle;
+        m_pFrame->ProcessWindowEvent(idle);
+    }
+    PumpEvents(100);
+    wxMenuItem* after = m_pFrame->GetMenuBar()->FindItem(wxID_FILE1);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetHelp(), "still the same item");
+}
