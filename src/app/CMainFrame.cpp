@@ -721,9 +721,7 @@ int CMainFrame::GetHoverValue(const char* expression, wxString& value)
     std::string text;
     if (expression == nullptr || !m_session.GetHoverText(expression, text))
         return 0;
-    value = wxString::FromUTF8(text);
-    if (value.empty() && !text.empty())
-        value = TextFromBytes(text);
+    value = TextFromBytes(text);
     return 1;
 }
 
@@ -739,7 +737,7 @@ CLuaView* GetActiveLuaView()
     return docChild != nullptr ? dynamic_cast<CLuaView*>(docChild->GetView()) : nullptr;
 }
 
-// ---- IProjectUI -----------------------------------------------------------------------------
+// ---- the project's prompts, build log and workspace ------------------------------------------
 
 void CMainFrame::ShowMessage(const std::string& text)
 {

@@ -4,13 +4,6 @@
 #include "app/CCJListCtrl.h"
 #include "editor/TextFromBytes.h"
 
-// Lua strings are bytes: UTF-8 when they are valid UTF-8, else read as Latin-1.
-static wxString FromBytes(const char* text)
-{
-    const wxString utf8 = wxString::FromUTF8(text);
-    return utf8.empty() && *text != '\0' ? TextFromBytes(text) : utf8;
-}
-
 bool CVariablesBar::OnCreate()
 {
     m_wndList = new CCJListCtrl(this, IDC_LOCALS_LIST, wxBORDER_THEME);
@@ -30,9 +23,9 @@ void CVariablesBar::ShowLocals(const std::vector<DebugLocalRow>& locals)
         const DebugLocalRow& local = locals[static_cast<size_t>(row)];
         if (row >= m_wndList->GetItemCount())
             m_wndList->InsertItem(row, wxString());
-        SetCell(row, 0, FromBytes(local.name.c_str()));
-        SetCell(row, 1, FromBytes(local.type.c_str()));
-        SetCell(row, 2, FromBytes(local.value.c_str()));
+        SetCell(row, 0, TextFromBytes(local.name));
+        SetCell(row, 1, TextFromBytes(local.type));
+        SetCell(row, 2, TextFromBytes(local.value));
     }
 }
 

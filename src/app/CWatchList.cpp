@@ -7,12 +7,6 @@
 #include "debugger/CDebugSession.h"
 #include "editor/TextFromBytes.h"
 
-static wxString FromBytes(const std::string& text)
-{
-    const wxString utf8 = wxString::FromUTF8(text.c_str());
-    return utf8.empty() && !text.empty() ? TextFromBytes(text) : utf8;
-}
-
 CWatchList::CWatchList(wxWindow* parent, wxWindowID id, long extraStyle)
     : CCJListCtrl(parent, id, wxLC_EDIT_LABELS | extraStyle)
 {
@@ -89,8 +83,8 @@ void CWatchList::ShowWatches(const std::vector<DebugWatchRow>& watches)
     while (GetItemCount() < count + 1)
         InsertItem(GetItemCount() - 1 < 0 ? 0 : GetItemCount() - 1, wxString());
     for (long row = 0; row < count; ++row) {
-        SetCell(row, 0, FromBytes(watches[static_cast<size_t>(row)].expression));
-        SetCell(row, 1, FromBytes(watches[static_cast<size_t>(row)].result));
+        SetCell(row, 0, TextFromBytes(watches[static_cast<size_t>(row)].expression));
+        SetCell(row, 1, TextFromBytes(watches[static_cast<size_t>(row)].result));
     }
     m_arrShown = watches;
 }

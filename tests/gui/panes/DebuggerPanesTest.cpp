@@ -271,7 +271,7 @@ TEST_F(DebuggerPanes, WatchesAreEvaluatedAtEachStopAndOnlyWhilePaused)
         ASSERT_TRUE(m_ide.WaitForMode(UIMODE_RUN));
         PumpEvents(20);
     }
-    Watches().OnEndEdit(3, "\"caf\\233\"");   // a string that is not UTF-8 shows as Latin-1
+    Watches().OnEndEdit(3, "\"caf\\233\"");   // a string that is not UTF-8 shows in the single-byte code page
     EXPECT_EQ(Watches().GetItemText(3, 1), wxString::FromUTF8("string : caf\xc3\xa9"));
     const std::vector<std::string> values = ColumnTexts(Watches(), 1);
     EXPECT_EQ(values[0], "nil : ");
