@@ -173,7 +173,9 @@ const std::vector<DebugLocalRow>& CDebugSession::ListLocals()
 
 void CDebugSession::AddWatch(const std::string& expression)
 {
-    m_arrWatches.push_back({expression, IsPaused() ? Evaluate(expression) : std::string()});
+    const bool paused = IsPaused();
+    m_arrWatches.push_back({expression, paused ? Evaluate(expression) : std::string()});
+    m_arrPending.push_back(!paused);
     m_view.OnWatches(m_arrWatches);
 }
 
@@ -181,7 +183,9 @@ bool CDebugSession::EditWatch(int index, const std::string& expression)
 {
     if (index < 0 || index >= static_cast<int>(m_arrWatches.size()))
         return false;
-    m_arrWatches[static_cast<size_t>(index)] = {expression, IsPaused() ? Evaluate(expression) : std::string()};
+    const bool paused = IsPaused();
+    m_arrWatches[static_cast<size_t>(index)] = {expression, paused ? Evaluate(expression) : std::string()};
+    m_arrPending[static_cast<size_t>(index)] = !paused;
     m_view.OnWatches(m_arrWatches);
     return true;
 }
@@ -191,6 +195,7 @@ bool CDebugSession::RemoveWatch(int index)
     if (index < 0 || index >= static_cast<int>(m_arrWatches.size()))
         return false;
     m_arrWatches.erase(m_arrWatches.begin() + index);
+    m_arrPending.erase(m_arrPending.begin() + index);
     m_view.OnWatches(m_arrWatches);
     return true;
 }
@@ -214,8 +219,14 @@ bool CDebugSession::GetHoverText(const std::string& name, std::string& text)
 
 void CDebugSession::EvaluateWatches()
 {
-    for (DebugWatchRow& watch : m_arrWatches)
-        watch.result = Evaluate(watch.expression);
+    for (size_t i = 0; i < m_arrWatches.size(); ++i)
+        EvaluateWatch(i);
+}
+
+void CDebugSession::EvaluateWatch(size_t index)
+{
+    m_arrWatches[index].result = Evaluate(m_arrWatches[index].expression);
+    m_arrPending[index] = false;
 }
 
 // ---- notifications --------------------------------------------------------------------------
@@ -267,6 +278,11 @@ void CDebugSession::OnDebugRunning()
 void CDebugSession::OnDebugPaused()
 {
     m_bInStop = false;
+    // A watch taken while the stop was being listed (after its 1039) is evaluated now, so that
+    // every stop shows every watch.
+    for (size_t i = 0; i < m_arrWatches.size(); ++i)
+        if (m_arrPending[i])
+            EvaluateWatch(i);
     m_view.OnShowPosition(m_strStopFile, m_nStopLine);
     m_view.OnCallStack(m_arrRows, m_nSelection);
     m_view.OnLocals(m_arrLocals);

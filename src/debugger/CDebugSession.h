@@ -134,6 +134,7 @@ private:
     void SetMode(int mode);
     void ClearRows();
     void EvaluateWatches();
+    void EvaluateWatch(size_t index);
     DebugOutputKind KindOf(const char* text) const;
 
     CProject& m_project;
@@ -153,4 +154,6 @@ private:
     int m_nSelection = -1;
     std::vector<DebugLocalRow> m_arrLocals;
     std::vector<DebugWatchRow> m_arrWatches;
+    // Per watch: taken while the program ran, not evaluated since.
+    std::vector<bool> m_arrPending;
 };

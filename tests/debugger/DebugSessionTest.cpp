@@ -99,3 +99,25 @@ TEST(DebugSessionBreakpoints, ADuringRunToggleMovesToCodeButClearsWhereABreakpoi
     s.session.Stop();
     EXPECT_TRUE(s.session.CheckRunEnd());
 }
+
+// A watch taken while the program runs is evaluated at the next stop, also when it arrives
+// while that stop is being listed (after the stop's watches were evaluated).
+TEST(DebugSessionWatches, AWatchTakenDuringAStopsListingIsEvaluatedAtThatStop)
+{
+    DebugSession s;
+    s.Add("main.lua", "local n = 41\nn = n + 1\n");
+    s.Break("main.lua", 2);
+    bool added = false;
+    s.frame.onMessage = [&](unsigned int msg) {
+        if (msg == WM_DEBUG_REFRESH_WATCHES && !added) {
+            added = true;
+            s.session.AddWatch("n");
+        }
+    };
+    ASSERT_TRUE(s.Go());
+    ASSERT_TRUE(s.WaitStop());
+    ASSERT_TRUE(added);
+    EXPECT_EQ(s.frame.watchResults, (Strings{"number : 41.000000"}));
+    EXPECT_EQ(s.session.GetWatches()[0].result, "number : 41.000000");
+    s.WaitEnd();
+}
