@@ -67,11 +67,12 @@ mode_t CurrentUmask()
     return mask;
 }
 
-// A replaced file keeps its permissions; a new one gets what open(0666) would give it.
+// A replaced file keeps its permissions; a new one, or one that replaces a symbolic link,
+// gets what open(0666) would give it.
 mode_t ModeForReplacement(const std::string& path)
 {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         return st.st_mode & 07777;
     return 0666 & ~CurrentUmask();
 }
@@ -94,6 +95,44 @@ std::string ReplacementTarget(const std::string& path)
     std::string target = resolved;
     std::free(resolved);
     return target;
+}
+
+// mkostemp beside `path`: the name is cut so that a long file name still leaves room for the
+// suffix (NAME_MAX).
+int OpenFileBeside(const std::string& path, std::string& temp)
+{
+    std::string dir = Path::Directory(path);
+    if (dir.empty())
+        dir = ".";
+    temp = (dir == "/" ? dir : dir + "/") + "." + Path::FileName(path).substr(0, 200) + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd >= 0 && fchmod(fd, ModeForReplacement(path)) != 0) {
+        const int saved = errno;
+        close(fd);
+        unlink(temp.c_str());
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+// Writes a new file beside `path` and renames it over `path` (the name itself: a link there
+// is replaced, not followed).
+bool WriteBeside(const std::string& path, const std::string& contents)
+{
+    std::string temp;
+    int fd = OpenFileBeside(path, temp);
+    if (fd < 0)
+        return false;
+    // fsync before the rename: otherwise a crash could leave the new name on empty contents.
+    bool ok = WriteAll(fd, contents) && fsync(fd) == 0;
+    ok = CloseChecked(fd) && ok;
+    if (ok && rename(temp.c_str(), path.c_str()) == 0)
+        return true;
+    int saved = errno;
+    unlink(temp.c_str());
+    errno = saved;
+    return false;
 }
 
 } // namespace
@@ -150,6 +189,35 @@ bool IsRegularFile(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsSymbolicLink(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string ResolvedPath(const std::string& path)
+{
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::string();
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
+
+bool GetIdentity(const std::string& path, FileIdentity& identity)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    identity.time.seconds = st.st_mtim.tv_sec;
+    identity.time.nanoseconds = st.st_mtim.tv_nsec;
+    identity.size = st.st_size;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    return true;
 }
 
 static bool Refuse(std::string* reason, const std::string& text)
@@ -214,26 +282,25 @@ bool WriteFile(const std::string& path, const std::string& contents)
     return CloseChecked(fd) && ok;
 }
 
-bool WriteFileAtomically(const std::string& requested, const std::string& contents)
+bool WriteFileAtomically(const std::string& path, const std::string& contents)
 {
-    const std::string path = ReplacementTarget(requested);
-    std::string dir = Path::Directory(path);
-    if (dir.empty())
-        dir = ".";
-    // The name is cut so that a long file name still leaves room for the suffix (NAME_MAX).
-    std::string temp = (dir == "/" ? dir : dir + "/") + "." + Path::FileName(path).substr(0, 200) + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // fsync before the rename: otherwise a crash could leave the new name on empty contents.
-    bool ok = fchmod(fd, ModeForReplacement(path)) == 0 && WriteAll(fd, contents) && fsync(fd) == 0;
-    ok = CloseChecked(fd) && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0)
-        return true;
-    int saved = errno;
-    unlink(temp.c_str());
-    errno = saved;
-    return false;
+    return WriteBeside(ReplacementTarget(path), contents);
+}
+
+bool ReplaceFile(const std::string& path, const std::string& contents)
+{
+    return WriteBeside(path, contents);
+}
+
+bool CreateFileBeside(const std::string& path, std::string& temp)
+{
+    int fd = OpenFileBeside(path, temp);
+    return fd >= 0 && CloseChecked(fd);
+}
+
+bool RenameOver(const std::string& from, const std::string& path)
+{
+    return rename(from.c_str(), path.c_str()) == 0;
 }
 
 } // namespace FileSystem

@@ -1,5 +1,6 @@
 // Files and directories as the project and the build need them: last-write times at full
-// precision, one-level directory creation, whole-file reads and atomic replacement.
+// precision, one-level directory creation, whole-file reads, atomic replacement, and the
+// identity of a file on disk.
 #pragma once
 
 #include <compare>
@@ -23,6 +24,23 @@ bool Exists(const std::string& path);
 bool IsDirectory(const std::string& path);
 // A regular file, or a symbolic link to one: not a directory, FIFO, socket or device.
 bool IsRegularFile(const std::string& path);
+// The path itself is a symbolic link, whatever it leads to (nothing, for a dangling one).
+bool IsSymbolicLink(const std::string& path);
+// The absolute path with every symbolic link, "." and ".." resolved; "" when some part of it
+// does not exist or cannot be read.
+std::string ResolvedPath(const std::string& path);
+
+// What tells one version of a file from another: another program that replaced it (a new
+// inode), rewrote it (a new time) or cut it (a new size). Followed through links.
+struct FileIdentity {
+    FileTime time;
+    int64_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// False when the path cannot be examined (missing, unreadable directory).
+bool GetIdentity(const std::string& path, FileIdentity& identity);
 
 // Creates exactly one directory level (the parent must exist). True when the path is a
 // directory afterwards; false when creation failed or something else exists there.
@@ -46,5 +64,18 @@ bool WriteFile(const std::string& path, const std::string& contents);
 // one gets 0666 less the umask. A symbolic link stays a link: the file it leads to is replaced.
 // On failure errno says why.
 bool WriteFileAtomically(const std::string& path, const std::string& contents);
+// As WriteFileAtomically, but a symbolic link at `path` is itself replaced by the new file and
+// what it led to is neither opened nor changed: for files a program makes of its own (build
+// outputs), where a link found in their place is not the user's to follow.
+bool ReplaceFile(const std::string& path, const std::string& contents);
+
+// Creates an empty file under a fresh name in the directory of `path` (so that a rename onto
+// `path` never crosses a file system), for a program that writes it under that name; the new
+// file has the mode that ReplaceFile would give `path`. `temp` gets its name. On failure errno
+// says why.
+bool CreateFileBeside(const std::string& path, std::string& temp);
+// Renames `from` onto `path`, replacing a file or a symbolic link there (not a directory).
+// On failure errno says why.
+bool RenameOver(const std::string& from, const std::string& path);
 
 } // namespace FileSystem
