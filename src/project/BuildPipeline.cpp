@@ -29,10 +29,13 @@ static bool EndedNormally(int waitStatus)
     return waitStatus == -1 || (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0);
 }
 
-// The compiler would wait for ever to open a FIFO for writing (a directory it refuses itself).
+// A FIFO, device or socket in an output's place is refused: the build never replaces what
+// it did not make. A symbolic link there is replaced, never followed, so what it leads to
+// does not count.
 static bool IsWritableOutput(IBuildLog& log, const std::string& output)
 {
-    if (!FileSystem::Exists(output) || FileSystem::IsRegularFile(output) || FileSystem::IsDirectory(output))
+    if (!FileSystem::Exists(output) || FileSystem::IsSymbolicLink(output) || FileSystem::IsRegularFile(output) ||
+        FileSystem::IsDirectory(output))
         return true;
     log.AppendBuildText(BuildTexts::OutputNotRegular(output));
     return false;
@@ -77,20 +80,68 @@ static bool WriteListing(IBuildLog& log, const std::string& debugPath, const std
     CExecutor executor;
     if (!IsWritableOutput(log, listingPath) || !RunCompiler(log, executor, {kCompilerName, "-p", "-l", debugPath}))
         return false;
-    executor.SaveOutput(listingPath);
+    FileSystem::ReplaceFile(listingPath, executor.GetOutput());
     return true;
+}
+
+static std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// luac opens its -o file itself and would write through a symbolic link planted there (a
+// project unpacked from an archive may carry one to any file of the user): it writes a fresh
+// file beside the output instead, renamed over the output afterwards. A directory in the
+// output's place is left to luac, which refuses it with its own message. The compiler's text
+// names the output, not the fresh file.
+static bool RunStepBeside(IBuildLog& log, std::vector<std::string> args, size_t outputArg)
+{
+    const std::string output = args[outputArg];
+    if (FileSystem::IsDirectory(output) && !FileSystem::IsSymbolicLink(output))
+        return RunCompilerStep(log, args);
+    std::string temp;
+    if (!FileSystem::CreateFileBeside(output, temp)) {
+        const int error = errno;
+        log.AppendBuildText(BuildTexts::CannotWrite(output, std::generic_category().message(error)));
+        return false;
+    }
+    args[outputArg] = temp;
+    CExecutor executor;
+    bool ok = RunCompiler(log, executor, args);
+    if (ok && !executor.GetOutput().empty()) {
+        log.AppendBuildText(ReplaceAll(executor.GetOutput(), temp, output));
+        ok = false;
+    }
+    if (ok && !FileSystem::RenameOver(temp, output)) {
+        const int error = errno;
+        log.AppendBuildText(BuildTexts::CannotWrite(output, std::generic_category().message(error)));
+        ok = false;
+    }
+    if (!ok)
+        FileSystem::RemoveFile(temp);
+    return ok;
 }
 
 // A step that failed may have left a truncated output (a full disk): it is removed, so the
 // next build makes it again instead of taking it for up to date.
-static bool RunOutputStep(IBuildLog& log, const std::vector<std::string>& args, const std::string& output)
+static bool RunOutputStep(IBuildLog& log, const std::vector<std::string>& args, size_t outputArg)
 {
+    const std::string& output = args[outputArg];
     if (!IsWritableOutput(log, output))
         return false;
-    if (RunCompilerStep(log, args))
+    if (RunStepBeside(log, args, outputArg))
         return true;
     FileSystem::RemoveFile(output);
     return false;
+}
+
+// An output that is a symbolic link was not made by the build: it is out of date whatever
+// the time of what it leads to, so the build replaces it.
+static bool IsStale(const std::string& input, const std::string& output)
+{
+    return FileSystem::IsSymbolicLink(output) || IsNewer(input, output);
 }
 
 // No real chunk comes near this size; a larger file is not one of ours.
@@ -120,17 +171,55 @@ bool CProjectFile::Compile()
         log.AppendBuildText(BuildTexts::SourceNotRegular(m_strPath));
         return false;
     }
-    return RunOutputStep(log, {kCompilerName, "-o", GetObjectPath(), m_strPath}, GetObjectPath());
+    return RunOutputStep(log, {kCompilerName, "-o", GetObjectPath(), m_strPath}, 2);
 }
 
 bool CProjectFile::IsOutOfDate() const
 {
     FileSystem::FileTime source;
     FileSystem::FileTime object;
-    if (!FileSystem::GetLastWriteTime(m_strPath, source) || !FileSystem::GetLastWriteTime(GetObjectPath(), object))
+    if (FileSystem::IsSymbolicLink(GetObjectPath()) || !FileSystem::GetLastWriteTime(m_strPath, source) ||
+        !FileSystem::GetLastWriteTime(GetObjectPath(), object))
         return true;
     // Equal times are up to date.
     return object < source || !IsChunkOf(GetObjectPath(), {m_strPath});
+}
+
+static bool IsWithin(const std::string& dir, const std::string& path)
+{
+    return path == dir || dir == "/" || path.starts_with(dir + "/");
+}
+
+// Where `dir` really is when it lies inside the project directory as written but a symbolic
+// link (in its own place, or a folder on the way) takes it outside; "" otherwise. A directory
+// that is not there yet is made one level below its parent, so the parent's place counts.
+static std::string EscapedTarget(const std::string& projectDir, const std::string& dir)
+{
+    if (!IsWithin(projectDir, dir))
+        return std::string();
+    const std::string realProject = FileSystem::ResolvedPath(projectDir);
+    if (realProject.empty())
+        return std::string();
+    std::string real = FileSystem::ResolvedPath(dir);
+    if (real.empty()) {
+        const std::string parent = FileSystem::ResolvedPath(Path::Directory(dir));
+        if (parent.empty())
+            return std::string();
+        real = Path::Join(parent, Path::FileName(dir));
+    }
+    return IsWithin(realProject, real) ? std::string() : real;
+}
+
+// A link in the project's Intermediate or Output folder may come with an unpacked archive or
+// a clone: followed, it would make the build write (and Clean delete) anywhere. A directory
+// given outside the project in the settings is the user's own choice and is used as it is.
+bool CProject::CheckDirectoryStaysInside(const std::string& dir)
+{
+    const std::string target = EscapedTarget(GetProjectDir(), dir);
+    if (target.empty())
+        return true;
+    m_buildLog.AppendBuildText(BuildTexts::DirectoryLeavesProject(dir, target));
+    return false;
 }
 
 bool CProject::PrepareBuild()
@@ -138,6 +227,8 @@ bool CProject::PrepareBuild()
     m_buildLog.ActivateBuildTab();
     m_buildLog.ClearBuildTab();
     m_buildLog.AppendBuildText(BuildTexts::ProjectHeader(GetProjectName()));
+    if (!CheckDirectoryStaysInside(m_strIntermediateDir) || !CheckDirectoryStaysInside(m_strOutputDir))
+        return false;
     if (!FileSystem::EnsureDirectory(m_strIntermediateDir)) {
         m_buildLog.AppendBuildText(BuildTexts::kCannotCreateIntermediate);
         return false;
@@ -182,6 +273,19 @@ bool CProject::CheckDistinctObjects()
     return true;
 }
 
+// The project file allows an entry that names a directory; the build stops on it by name
+// rather than let luac read a directory.
+bool CProject::CheckEntriesAreFiles()
+{
+    for (const auto& entry : m_arrFiles) {
+        if (!entry->NamesDirectory())
+            continue;
+        m_buildLog.AppendBuildText(BuildTexts::EntryIsDirectory(entry->GetRelativePath(), entry->GetPath()));
+        return false;
+    }
+    return true;
+}
+
 int CProject::CompileOutOfDate()
 {
     int failures = 0;
@@ -196,6 +300,8 @@ int CProject::CompileOutOfDate()
 // file list (a file added or removed since) or in another project directory.
 static bool IsLinkOutOfDate(const std::vector<std::unique_ptr<CProjectFile>>& files, const std::string& debugPath)
 {
+    if (FileSystem::IsSymbolicLink(debugPath))
+        return true;
     std::vector<std::string> sources;
     for (const auto& entry : files) {
         if (IsNewer(entry->GetObjectPath(), debugPath))
@@ -215,14 +321,14 @@ bool CProject::Link()
         std::vector<std::string> args = {kCompilerName, "-o", debugPath};
         for (const auto& part : m_arrFiles)
             args.push_back(part->GetObjectPath());
-        if (!RunOutputStep(m_buildLog, args, debugPath))
+        if (!RunOutputStep(m_buildLog, args, 2))
             return false;
     }
     const std::string releasePath = GetReleasePath();
-    if (IsNewer(debugPath, releasePath) &&
-        !RunOutputStep(m_buildLog, {kCompilerName, "-s", "-o", releasePath, debugPath}, releasePath))
+    if (IsStale(debugPath, releasePath) &&
+        !RunOutputStep(m_buildLog, {kCompilerName, "-s", "-o", releasePath, debugPath}, 3))
         return false;
-    if (m_bListing && IsNewer(debugPath, GetListingPath()) && !WriteListing(m_buildLog, debugPath, GetListingPath()))
+    if (m_bListing && IsStale(debugPath, GetListingPath()) && !WriteListing(m_buildLog, debugPath, GetListingPath()))
         return false;
     m_buildLog.AppendBuildText(BuildTexts::kLinkComplete);
     return true;
@@ -232,7 +338,7 @@ bool CProject::BuildProject()
 {
     // The "Building project" header would be cleared by PrepareBuild at once, so it is not
     // written at all: the first line of a build is the Project header.
-    if (!PrepareBuild() || !CheckOutputPrefix() || !CheckDistinctObjects())
+    if (!PrepareBuild() || !CheckOutputPrefix() || !CheckEntriesAreFiles() || !CheckDistinctObjects())
         return false;
     int failures = CompileOutOfDate();
     if (failures > 0) {
@@ -242,15 +348,25 @@ bool CProject::BuildProject()
     return Link();
 }
 
+// Clean unlinks: a symbolic link in an output's place goes, what it leads to stays. Files are
+// not deleted through a build directory that a link takes outside the project.
 void CProject::Clean()
 {
     m_buildLog.ClearBuildTab();
     m_buildLog.AppendBuildText(BuildTexts::kDeletingIntermediate);
-    for (const auto& entry : m_arrFiles)
-        FileSystem::RemoveFile(entry->GetObjectPath());
+    if (std::string target = EscapedTarget(GetProjectDir(), m_strIntermediateDir); !target.empty()) {
+        m_buildLog.AppendBuildText(BuildTexts::NotDeletedThroughLink("Intermediate", m_strIntermediateDir, target));
+    } else {
+        for (const auto& entry : m_arrFiles)
+            FileSystem::RemoveFile(entry->GetObjectPath());
+    }
     m_buildLog.AppendBuildText(BuildTexts::kDeletingOutput);
     if (!Path::IsPlainName(m_strOutputPrefix)) {
         m_buildLog.AppendBuildText(BuildTexts::OutputsNotDeleted(m_strOutputPrefix));
+        return;
+    }
+    if (std::string target = EscapedTarget(GetProjectDir(), m_strOutputDir); !target.empty()) {
+        m_buildLog.AppendBuildText(BuildTexts::NotDeletedThroughLink("Output", m_strOutputDir, target));
         return;
     }
     FileSystem::RemoveFile(GetDebugPath());

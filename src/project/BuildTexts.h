@@ -30,6 +30,30 @@ inline std::string OutputNotRegular(const std::string& path)
 {
     return "Cannot write " + path + ": it is not a regular file\n";
 }
+// An output that could not be put in place (its directory is not writable, a full disk).
+inline std::string CannotWrite(const std::string& path, const std::string& reason)
+{
+    return "Cannot write " + path + ": " + reason + "\n";
+}
+// A project entry that names a directory ("..", ".", an empty name): nothing to compile.
+inline std::string EntryIsDirectory(const std::string& entry, const std::string& path)
+{
+    return "Cannot build: the project entry \"" + entry + "\" names the directory " + path +
+           ", not a file; remove it from the project\n";
+}
+// A build directory inside the project that a symbolic link takes outside it.
+inline std::string DirectoryLeavesProject(const std::string& dir, const std::string& target)
+{
+    return "Cannot build: " + dir + " leads to " + target +
+           ", outside the project, through a symbolic link; to build there, give " + target +
+           " as the directory in the project settings\n";
+}
+// `kind` is "Intermediate" or "Output".
+inline std::string NotDeletedThroughLink(const std::string& kind, const std::string& dir, const std::string& target)
+{
+    return kind + " files not deleted: " + dir + " leads to " + target +
+           ", outside the project, through a symbolic link\n";
+}
 // Two entries whose objects would overwrite each other.
 inline std::string SharedObject(const std::string& first, const std::string& second, const std::string& object)
 {

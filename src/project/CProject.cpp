@@ -182,7 +182,7 @@ void CProject::AddFile(const std::string& path)
     entry->SetPaths(absolute, Path::Relative(GetProjectDir(), absolute));
     CProjectFile* added = entry.get();
     m_arrFiles.push_back(std::move(entry));
-    m_workspace.TreeAddFile(added->GetFileName(), added);
+    m_workspace.TreeAddFile(added->GetDisplayName(), added);
     m_bModified = 1;
     ProjectChanged();
     BreakpointsChanged();
@@ -405,7 +405,7 @@ void CProject::RebuildTree()
     m_workspace.TreeRemoveAll();
     m_workspace.TreeSetRoot(GetProjectName());
     for (const auto& entry : m_arrFiles)
-        m_workspace.TreeAddFile(entry->GetFileName(), entry.get());
+        m_workspace.TreeAddFile(entry->GetDisplayName(), entry.get());
 }
 
 void CProject::RenewRelativePaths()

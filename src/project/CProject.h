@@ -127,6 +127,8 @@ private:
     bool IsReadable(const std::string& bytes, const std::string& projectPath) const;
     bool CheckOutputPrefix();
     bool CheckDistinctObjects();
+    bool CheckEntriesAreFiles();
+    bool CheckDirectoryStaysInside(const std::string& dir);
     void RenewRelativePaths();
 
     template <typename UI>

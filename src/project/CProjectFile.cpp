@@ -13,6 +13,7 @@
 #include "platform/Path.h"
 #include "project/CProject.h"
 #include "project/IBreakpointMarkers.h"
+#include "project/ProjectTexts.h"
 
 CProjectFile::CProjectFile(CProject* project) : m_pProject(project) {}
 
@@ -31,6 +32,17 @@ std::string CProjectFile::GetBaseName() const
 std::string CProjectFile::GetObjectPath() const
 {
     return Path::Join(m_pProject->GetIntermediateDir(), GetBaseName() + ".out");
+}
+
+bool CProjectFile::NamesDirectory() const
+{
+    const std::string last = Path::FileName(m_strRelativePath);
+    return last.empty() || last == "." || last == ".." || FileSystem::IsDirectory(m_strPath);
+}
+
+std::string CProjectFile::GetDisplayName() const
+{
+    return NamesDirectory() ? ProjectTexts::DirectoryEntryLabel(m_strRelativePath) : GetFileName();
 }
 
 void CProjectFile::SetPaths(const std::string& path, const std::string& relativePath)

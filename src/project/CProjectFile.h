@@ -23,6 +23,11 @@ public:
     std::string GetFileName() const;
     std::string GetBaseName() const;
     std::string GetObjectPath() const;
+    // The project file allows an entry named "", "." or ".." (or ending in a separator), and
+    // one may name a directory on disk: such an entry is no source to compile or open.
+    bool NamesDirectory() const;
+    // What the workspace tree shows: the file name, or a directory entry marked as one.
+    std::string GetDisplayName() const;
     // Used by the project when it creates an entry or forms relative paths anew.
     void SetPaths(const std::string& path, const std::string& relativePath);
 

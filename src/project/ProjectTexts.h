@@ -39,6 +39,17 @@ inline std::string BackslashInName(const std::string& path)
            ": its name holds a backslash, which the project file stores as a separator.";
 }
 
+// A project entry that names a directory ("..", ".", an empty name): how the workspace lists
+// it, and what opening it says.
+inline std::string DirectoryEntryLabel(const std::string& entry)
+{
+    return (entry.empty() ? std::string("\"\"") : entry) + " (directory)";
+}
+inline std::string EntryIsDirectory(const std::string& entry, const std::string& path)
+{
+    return "Cannot open the project entry \"" + entry + "\": it names the directory " + path + ", not a file.";
+}
+
 inline constexpr const char* kHelloWorldName = "HelloWorld.lua";
 inline constexpr const char* kHelloWorldText =
     "loadlib(\"stdlib.dll\");\n\nprint(\"Hello world\");\nio.read(1);";
