@@ -10,9 +10,12 @@
 
 #include "editor/CEditorHost.h"
 #include "editor/CommandIds.h"
+#include "editor/DialogHooks.h"
 #include "editor/EmbeddedXrc.h"
 #include "editor/TextFromBytes.h"
 #include "project/CProject.h"
+#include "project/CProjectFile.h"
+#include "project/ProjectTexts.h"
 
 namespace {
 // A file item's data: the project's entry, which the tree does not own.
@@ -148,6 +151,13 @@ void CTreeViewFiles::OnDoubleClick(wxTreeEvent& event)
     CProjectFile* entry = GetEntry(event.GetItem());
     if (entry == nullptr)
         return;
+    // The document manager would find no template for a directory and say only that the
+    // file's format is unknown.
+    if (entry->NamesDirectory()) {
+        ShowMessageBox(TextFromBytes(ProjectTexts::EntryIsDirectory(entry->GetRelativePath(), entry->GetPath())),
+                       wxOK | wxICON_ERROR, this);
+        return;
+    }
     CEditorHost::Get().ShowProjectFile(*entry);
 }
 
