@@ -6,7 +6,9 @@
  * with C linkage; it is called once per loadlib call on the thread that runs the calling Lua
  * code, and registers the plug-in's functions in L. With `window` the plug-in may write to the
  * IDE's Debug output from any thread: SendMessage(window, WM_DEBUG_OUTPUT, (uintptr_t)text, 0).
- * The call is synchronous; the text must stay valid until it returns. `window` is null when
+ * The call is synchronous; the text must stay valid until it returns. A text that may hold NUL
+ * bytes goes with its length in bytes as lParam (0 still means a NUL-terminated text):
+ * SendMessage(window, WM_DEBUG_OUTPUT, (uintptr_t)text, (intptr_t)length). `window` is null when
  * the program runs outside the IDE (then write to standard output instead).
  * Plug-ins link against nothing of Corvel's but the Lua 5.0 API of the running program. */
 #ifndef CORVEL_PLUGIN_H

@@ -25,9 +25,11 @@ static HWND UpvalueWindow(lua_State* L)
     return (HWND) lua_touserdata(L, lua_upvalueindex(1));
 }
 
-static void Send(HWND window, const char* text)
+/* The string on the top of the stack, with its length: what a program writes may hold NUL
+ * bytes, and every byte of it is output. */
+static void SendTop(lua_State* L, HWND window)
 {
-    SendMessage(window, WM_DEBUG_OUTPUT, (uintptr_t) text, 0);
+    SendMessage(window, WM_DEBUG_OUTPUT, (uintptr_t) lua_tostring(L, -1), (intptr_t) lua_strlen(L, -1));
 }
 
 static FILE* ToOpenFile(lua_State* L, int index)
@@ -88,7 +90,7 @@ static int SendArguments(lua_State* L, HWND window, int first, int last)
     }
     luaL_pushresult(&buffer);
     if (lua_strlen(L, -1) > 0)
-        Send(window, lua_tostring(L, -1));
+        SendTop(L, window);
     lua_pop(L, 1);
     return PushWriteResult(L, 1);
 }
@@ -140,7 +142,7 @@ static int Print(lua_State* L)
     }
     luaL_putchar(&buffer, '\n');
     luaL_pushresult(&buffer);
-    Send(UpvalueWindow(L), lua_tostring(L, -1));
+    SendTop(L, UpvalueWindow(L));
     return 0;
 }
 

@@ -938,10 +938,11 @@ void CMainFrame::OnWatches(const std::vector<DebugWatchRow>& watches)
         m_wndWatches->ShowWatches(watches);
 }
 
-void CMainFrame::OnOutput(const char* text, DebugOutputKind)
+// Every byte of it: the Debug tab shows a NUL as it shows any control character.
+void CMainFrame::OnOutput(const char* text, size_t length, DebugOutputKind)
 {
     if (m_wndOutput != nullptr)
-        m_wndOutput->AppendTabText(OUTPUT_TAB_DEBUG, text);
+        m_wndOutput->AppendTabText(OUTPUT_TAB_DEBUG, std::string(text, length));
 }
 
 void CMainFrame::OnRunEnded(int)

@@ -80,7 +80,7 @@ public:
     void OnCallStack(const std::vector<DebugStackRow>& rows, int selection) override;
     void OnLocals(const std::vector<DebugLocalRow>& locals) override;
     void OnWatches(const std::vector<DebugWatchRow>& watches) override;
-    void OnOutput(const char* text, DebugOutputKind kind) override;
+    void OnOutput(const char* text, size_t length, DebugOutputKind kind) override;
     void OnRunEnded(int status) override;
     void ActivateDebugTab() override;
     void ClearDebugTab() override;

@@ -152,7 +152,8 @@ void CCliDebugSession::ToggleBreakpoint(const std::string& file, const std::stri
         Complain("bad line number: " + lineText);
         return;
     }
-    CProjectFile* entry = FindCliEntry(m_project, file);
+    // Against the session's start: the program may have moved the process's directory.
+    CProjectFile* entry = FindCliEntry(m_project, m_session.MakeAbsolute(file));
     if (entry == nullptr)
         return;
     line = m_session.BreakpointToggleLine(*entry, line);
@@ -254,7 +255,7 @@ bool CCliDebugSession::Execute(const std::string& line)
         } else if (!SplitFileLine(rest, file, number) || !ParseInt(number, value)) {
             Complain("usage: cursor FILE LINE");
         } else {
-            m_view.SetCursorTarget(m_project.FindFile(file), value);
+            m_view.SetCursorTarget(m_project.FindFile(m_session.MakeAbsolute(file)), value);
             m_session.RunToCursor();
         }
     } else if (command == "pause") {

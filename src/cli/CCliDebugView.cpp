@@ -44,10 +44,10 @@ void CCliDebugView::OnModeChanged(int mode, int previous)
         PrintStop();
 }
 
-void CCliDebugView::OnOutput(const char* text, DebugOutputKind kind)
+void CCliDebugView::OnOutput(const char* text, size_t length, DebugOutputKind kind)
 {
     (void)kind;
-    std::fputs(text, stdout);
+    std::fwrite(text, 1, length, stdout);
     std::fflush(stdout);
 }
 

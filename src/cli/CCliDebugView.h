@@ -32,7 +32,7 @@ public:
     void OnCallStack(const std::vector<DebugStackRow>&, int) override {}
     void OnLocals(const std::vector<DebugLocalRow>&) override {}
     void OnWatches(const std::vector<DebugWatchRow>&) override {}
-    void OnOutput(const char* text, DebugOutputKind kind) override;
+    void OnOutput(const char* text, size_t length, DebugOutputKind kind) override;
     void OnRunEnded(int status) override;
     void ShowMessage(const std::string& text) override;
     bool GetCursorTarget(CProjectFile*& entry, int& caretLine) override;

@@ -266,14 +266,15 @@ void CDapSession::SendOutput(const std::string& text, const char* category)
 
 // ---- the run's notifications ----------------------------------------------------------------
 
-void CDapSession::OnOutput(const char* text, DebugOutputKind kind)
+// Every byte, NUL included (JSON carries it as \u0000).
+void CDapSession::OnOutput(const char* text, size_t length, DebugOutputKind kind)
 {
     const char* category = "stdout";
     if (kind == DebugOutputKind::Error)
         category = "stderr";
     else if (kind == DebugOutputKind::Exit)
         category = "console";
-    SendOutput(text, category);
+    SendOutput(std::string(text, length), category);
 }
 
 void CDapSession::OnModeChanged(int mode, int previous)
@@ -403,7 +404,7 @@ void CDapSession::OnLaunch(const Json& request, const Json& args)
     }
     m_bStopOnEntry = GetBool(args, "stopOnEntry", false);
     m_bNoDebug = GetBool(args, "noDebug", false);
-    const std::string path = Path::MakeAbsolute(project);
+    const std::string path = m_session.MakeAbsolute(project);
     m_phase = Phase::Ended;   // unless all goes well
     if (!m_project.OpenProjectFile(path)) {
         SendError(request, DapTexts::CannotOpen(m_ui.GetLastMessage().empty() ? "cannot open the project"
@@ -461,7 +462,8 @@ void CDapSession::OnSetBreakpoints(const Json& request, const Json& args)
         }
     }
     Json answers = Json::array();
-    CProjectFile* entry = m_project.FindFile(Path::MakeAbsolute(path));
+    // Against the session's start: the program may have moved the process's directory.
+    CProjectFile* entry = m_project.FindFile(m_session.MakeAbsolute(path));
     if (entry == nullptr) {
         for (int line : lines)
             answers.push_back({{"verified", false}, {"line", ClientLine(line)}, {"message", DapTexts::kNotInProject}});

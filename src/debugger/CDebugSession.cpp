@@ -2,16 +2,20 @@
 // and handed to the view once per stop; the commands every front end gives a run.
 #include "debugger/CDebugSession.h"
 
-#include <cstring>
+#include <string_view>
+
+#include <unistd.h>
 
 #include "debugger/DebugMessages.h"
 #include "debugger/DebugTexts.h"
+#include "platform/Path.h"
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
 
 CDebugSession::CDebugSession(CProject& project, IDebugSessionView& view, IMessageReceiver* receiver,
                              int initialMode)
-    : m_project(project), m_view(view), m_carrier(receiver != nullptr ? *receiver : *this), m_nMode(initialMode)
+    : m_project(project), m_view(view), m_strStartDirectory(Path::MakeAbsolute(".")),
+      m_carrier(receiver != nullptr ? *receiver : *this), m_nMode(initialMode)
 {
     m_debugger.Attach(&m_project, this, &m_carrier);
 }
@@ -57,7 +61,10 @@ bool CDebugSession::Build()
 
 bool CDebugSession::Start(bool stopAtFirstLine)
 {
-    if (IsRunActive() || !m_debugger.PrepareRun())
+    if (IsRunActive())
+        return false;
+    ReturnToStartDirectory();
+    if (!m_debugger.PrepareRun())
         return false;
     if (stopAtFirstLine)
         m_debugger.StopAtFirstLine();
@@ -123,9 +130,22 @@ bool CDebugSession::CheckRunEnd()
         return false;
     Serve();
     m_debugger.StopDebuggingAndWait();
+    ReturnToStartDirectory();
     m_bRunStarted = false;
     m_view.OnRunEnded(m_debugger.GetExitStatus());
     return true;
+}
+
+std::string CDebugSession::MakeAbsolute(const std::string& path) const
+{
+    return Path::Join(m_strStartDirectory, path);
+}
+
+// Called while no run is active. False when the directory has gone: the process stays where it
+// is, and a run still starts.
+bool CDebugSession::ReturnToStartDirectory() const
+{
+    return ::chdir(m_strStartDirectory.c_str()) == 0;
 }
 
 bool CDebugSession::IsPaused() const
@@ -236,19 +256,19 @@ intptr_t CDebugSession::WindowProc(unsigned int msg, uintptr_t wParam, intptr_t 
     return DispatchDebugMessage(*this, msg, wParam, lParam);
 }
 
-DebugOutputKind CDebugSession::KindOf(const char* text) const
+DebugOutputKind CDebugSession::KindOf(const char* text, size_t length) const
 {
     if (m_debugger.IsErrorText(text))
         return DebugOutputKind::Error;
-    if (m_nMode == UIMODE_PROJECT && std::strcmp(text, DebugTexts::kProgramExited) == 0)
+    if (m_nMode == UIMODE_PROJECT && std::string_view(text, length) == DebugTexts::kProgramExited)
         return DebugOutputKind::Exit;
     return DebugOutputKind::Program;
 }
 
-void CDebugSession::OnDebugOutput(const char* text)
+void CDebugSession::OnDebugOutput(const char* text, size_t length)
 {
     if (text != nullptr)
-        m_view.OnOutput(text, KindOf(text));
+        m_view.OnOutput(text, length, KindOf(text, length));
 }
 
 bool CDebugSession::OnQueryBreakpoint(const char* file, int line)

@@ -42,7 +42,8 @@ public:
     void SetIgnoreBreakpoints(bool ignore);
 
     // Go: build, prepare, start. False when a run is active, the build failed or the run could
-    // not start. Build and Start are its halves, for a front end that starts later.
+    // not start. Build and Start are its halves, for a front end that starts later. Every run
+    // starts in the start directory.
     bool Go();
     bool Build();
     bool Start(bool stopAtFirstLine = false);
@@ -60,8 +61,15 @@ public:
     // Stop, end of run, Go.
     bool Restart();
     // Once a started run's worker has ended and its messages are served: the worker released,
-    // the view told, true. False while the run goes on or when none was started.
+    // the process back in the start directory, the view told, true. False while the run goes
+    // on or when none was started.
     bool CheckRunEnd();
+
+    // The process's working directory when the session was made. The program runs in this
+    // process and may move it (a plug-in's chdir); the session's paths do not move with it.
+    const std::string& GetStartDirectory() const { return m_strStartDirectory; }
+    // A path a user typed, made absolute against the start directory.
+    std::string MakeAbsolute(const std::string& path) const;
 
     // One predicate for "a run is active": a worker exists and has not ended.
     bool IsRunActive() const { return m_debugger.IsRunActive(); }
@@ -107,7 +115,7 @@ public:
     intptr_t WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam) override;
 
     // IDebugNotifications
-    void OnDebugOutput(const char* text) override;
+    void OnDebugOutput(const char* text, size_t length) override;
     bool OnQueryBreakpoint(const char* file, int line) override;
     void OnShowPosition(const char* file, int line) override;
     void OnDebugRunning() override;
@@ -135,10 +143,13 @@ private:
     void ClearRows();
     void EvaluateWatches();
     void EvaluateWatch(size_t index);
-    DebugOutputKind KindOf(const char* text) const;
+    DebugOutputKind KindOf(const char* text, size_t length) const;
+
+    bool ReturnToStartDirectory() const;
 
     CProject& m_project;
     IDebugSessionView& m_view;
+    const std::string m_strStartDirectory;
     // Before the debugger, whose destructor may still serve it.
     CMessageCarrier m_carrier;
     CDebugger m_debugger;

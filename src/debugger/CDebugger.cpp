@@ -419,7 +419,8 @@ intptr_t CDebugger::ProxySend(HWND window, unsigned int msg, uintptr_t wParam, i
     self->m_nSendState.fetch_add(1);
     intptr_t result = 0;
     if (msg == WM_DEBUG_OUTPUT && proxy->batchesOutput && !self->m_bExiting.load()) {
-        self->m_output.Append(reinterpret_cast<const char*>(wParam));
+        const char* text = reinterpret_cast<const char*>(wParam);
+        self->m_output.Append(text, DebugOutputLength(text, lParam));
     } else {
         self->m_output.Flush();
         result = SendMessage(self->m_hWndFrame, msg, wParam, lParam);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "debugger/DebugTexts.h"
+
 namespace {
 
 std::atomic<ILuaBuiltinHost*> s_host{nullptr};
@@ -97,6 +99,27 @@ void RaiseLoadError(lua_State* L, char* error)
     luaL_argerror(L, 1, lua_tostring(L, -1));
 }
 
+// The message at `first` and the stack traceback after it, written as one text (every byte of
+// the message, NUL bytes included) and a line break. Level 0, _ERRORMESSAGE itself, is left out.
+void WriteTraceback(lua_State* L, ILuaBuiltinHost* host, int first)
+{
+    lua_pushstring(L, "\n");
+    lua_pushstring(L, "stack traceback:\n");
+    lua_Debug ar;
+    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+        if (level == kLevelsFirst && lua_getstack(L, kLevelsFirst + kLevelsLast + 1, &ar)) {
+            lua_pushstring(L, "       ...\n");
+            level = LastLevel(L, kLevelsFirst + kLevelsLast + 1) - kLevelsLast + 1;
+            lua_getstack(L, level, &ar);
+        }
+        PushLevel(L, level, ar);
+        lua_concat(L, lua_gettop(L) - first + 1);
+    }
+    lua_concat(L, lua_gettop(L) - first + 1);
+    host->WriteError(lua_tostring(L, -1), lua_strlen(L, -1));
+    host->WriteError("\n", 1);
+}
+
 } // namespace
 
 namespace CLuaBuiltins {
@@ -117,34 +140,28 @@ int Alert(lua_State* L)
 {
     // The last argument is the text; with none, the complaint is about argument 1.
     int top = lua_gettop(L);
-    const char* text = luaL_checkstring(L, top > 0 ? top : 1);
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, top > 0 ? top : 1, &length);
     ILuaBuiltinHost* host = Host(L);
-    host->WriteOutput(text);
-    host->WriteOutput("\n");
+    host->WriteOutput(text, length);
+    host->WriteOutput("\n", 1);
     return 0;
 }
 
 int ErrorMessage(lua_State* L)
 {
-    if (!lua_isstring(L, 1))
-        return lua_gettop(L);
     ILuaBuiltinHost* host = Host(L);
-    lua_settop(L, 1);
-    lua_pushstring(L, "\n");
-    lua_pushstring(L, "stack traceback:\n");
-    lua_Debug ar;
-    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
-        if (level == kLevelsFirst && lua_getstack(L, kLevelsFirst + kLevelsLast + 1, &ar)) {
-            lua_pushstring(L, "       ...\n");
-            level = LastLevel(L, kLevelsFirst + kLevelsLast + 1) - kLevelsLast + 1;
-            lua_getstack(L, level, &ar);
-        }
-        PushLevel(L, level, ar);
-        lua_concat(L, lua_gettop(L));
+    if (!lua_isstring(L, 1)) {
+        // Said as the stock interpreter says it, rather than ending the run without a word; the
+        // arguments go back unchanged, the error value with them.
+        const int arguments = lua_gettop(L);
+        lua_pushstring(L, DebugTexts::kErrorNotString);
+        WriteTraceback(L, host, arguments + 1);
+        lua_settop(L, arguments);
+        return arguments;
     }
-    lua_concat(L, lua_gettop(L));
-    host->WriteError(lua_tostring(L, -1));
-    host->WriteError("\n");
+    lua_settop(L, 1);
+    WriteTraceback(L, host, 1);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // loadlib (plug-in modules). What they write to and where modules are kept is the host's.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <corvel/plugin.h>
@@ -13,10 +14,11 @@
 class ILuaBuiltinHost {
 public:
     virtual ~ILuaBuiltinHost() = default;
-    // _ALERT's text and its line break, as two writes.
-    virtual void WriteOutput(const char* text) = 0;
-    // The traceback text of _ERRORMESSAGE and its line break, as two writes.
-    virtual void WriteError(const char* text) = 0;
+    // _ALERT's text and its line break, as two writes. Every one of the `length` bytes is
+    // written: a Lua string may hold NUL bytes.
+    virtual void WriteOutput(const char* text, size_t length) = 0;
+    // The traceback text of _ERRORMESSAGE and its line break, as two writes (`length` bytes).
+    virtual void WriteError(const char* text, size_t length) = 0;
     // The window handed to LuaRegister (null outside the IDE).
     virtual HWND GetWindow() = 0;
     // Whether one more module can be recorded; checked before LuaRegister is called.

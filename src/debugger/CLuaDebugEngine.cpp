@@ -74,15 +74,15 @@ void CLuaDebugEngine::Close()
         DynamicLibrary::Free(m_hModules[--m_nModules]);
 }
 
-void CLuaDebugEngine::WriteOutput(const char* text)
+void CLuaDebugEngine::WriteOutput(const char* text, size_t length)
 {
-    Notify(WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(text));
+    Notify(WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(text), static_cast<intptr_t>(length));
 }
 
-void CLuaDebugEngine::WriteError(const char* text)
+void CLuaDebugEngine::WriteError(const char* text, size_t length)
 {
     m_pErrorText.store(text);
-    SendMessage(m_hWndError, WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(text), 0);
+    SendMessage(m_hWndError, WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(text), static_cast<intptr_t>(length));
     m_pErrorText.store(nullptr);
 }
 

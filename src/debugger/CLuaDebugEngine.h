@@ -79,8 +79,8 @@ public:
     bool IsErrorText(const char* text) const { return text != nullptr && text == m_pErrorText.load(); }
 
     // ILuaBuiltinHost
-    void WriteOutput(const char* text) override;
-    void WriteError(const char* text) override;
+    void WriteOutput(const char* text, size_t length) override;
+    void WriteError(const char* text, size_t length) override;
     HWND GetWindow() override { return m_hWnd; }
     bool CanRecordModule() override { return m_nModules < kMaxModules; }
     void RecordModule(DynamicLibrary::Module module) override;

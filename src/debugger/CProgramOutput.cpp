@@ -2,7 +2,6 @@
 #include "debugger/CProgramOutput.h"
 
 #include <chrono>
-#include <cstring>
 
 #include "debugger/DebugMessages.h"
 #include "platform/CMessageCarrier.h"
@@ -43,16 +42,16 @@ void CProgramOutput::Start()
     }
 }
 
-void CProgramOutput::Append(const char* text)
+void CProgramOutput::Append(const char* text, size_t length)
 {
-    if (text == nullptr || *text == '\0')
+    if (text == nullptr || length == 0)
         return;
     bool wake = false;
     bool full = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         wake = m_strKept.empty();
-        m_strKept.append(text);
+        m_strKept.append(text, length);
         full = m_strKept.size() >= kFlushSize || !m_thread.joinable();
     }
     if (full)
@@ -79,8 +78,10 @@ void CProgramOutput::HandOver()
         std::lock_guard<std::mutex> lock(m_mutex);
         text.swap(m_strKept);
     }
+    // With its length: the program's output may hold NUL bytes.
     if (!text.empty())
-        SendMessage(m_hFrame, WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(text.c_str()), 0);
+        SendMessage(m_hFrame, WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(text.c_str()),
+                    static_cast<intptr_t>(text.size()));
 }
 
 void CProgramOutput::ThreadMain()

@@ -30,8 +30,8 @@ public:
     // over at once).
     void Start();
 
-    // Worker: keeps a copy of `text` for the frame.
-    void Append(const char* text);
+    // Worker: keeps a copy of `length` bytes of `text` for the frame (NUL bytes included).
+    void Append(const char* text, size_t length);
     // Hands what is kept to the frame now (nothing on the frame's own thread).
     void Flush();
 

@@ -26,7 +26,7 @@ intptr_t DispatchDebugMessage(IDebugNotifications& receiver, unsigned int msg, u
 {
     switch (msg) {
     case WM_DEBUG_OUTPUT:
-        receiver.OnDebugOutput(Text(wParam));
+        receiver.OnDebugOutput(Text(wParam), DebugOutputLength(Text(wParam), lParam));
         return 0;
     case WM_DEBUG_QUERY_BREAKPOINT:
         return receiver.OnQueryBreakpoint(Text(wParam), Line(lParam)) ? 1 : 0;

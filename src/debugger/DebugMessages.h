@@ -8,13 +8,18 @@
 // or the result is not named it is 0.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include <corvel/plugin.h>
 
 // WM_DEBUG_OUTPUT (1025) comes from the plug-in contract.
-//   wParam: const char*, NUL-terminated text, appended unchanged (no line break added) to
-//   the Debug tab. Sent by the worker (_ALERT, _ERRORMESSAGE, the exit line), by the
-//   user-interface thread (the debug chunk's load error while preparing) and by plug-ins from
-//   any thread of theirs.
+//   wParam: const char*, the text, appended unchanged (no line break added) to the Debug tab.
+//   lParam: 0 for a NUL-terminated text; when positive, the text's length in bytes, so a text
+//   may hold NUL bytes (the program's own writes: _ALERT, print, io.write). Sent by the worker
+//   (_ALERT, _ERRORMESSAGE, the exit line), by the user-interface thread (the debug chunk's
+//   load error while preparing) and by plug-ins from any thread of theirs.
 enum {
     // wParam: const char*, the file's absolute path. lParam: the line, 1-based.
     // Result: nonzero when a breakpoint is set at that line of that project file, 0 when none
@@ -55,6 +60,14 @@ enum {
     // Worker, once per stop.
     WM_DEBUG_REFRESH_WATCHES = 1039,
 };
+
+// The length of a 1025 text as its lParam gives it (a null text has none).
+inline size_t DebugOutputLength(const char* text, intptr_t lParam)
+{
+    if (text == nullptr)
+        return 0;
+    return lParam > 0 ? static_cast<size_t>(lParam) : std::strlen(text);
+}
 
 // The order of one stop: 1027, 1031, one 1032 per level, 1039, 1033 with row 0, then 1029.
 

@@ -5,6 +5,7 @@
 // live only for the call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct CallStackEntry;
@@ -14,7 +15,8 @@ class IDebugNotifications {
 public:
     virtual ~IDebugNotifications() = default;
 
-    virtual void OnDebugOutput(const char* text) = 0;                         // 1025
+    // `length` bytes of `text`, NUL bytes included.
+    virtual void OnDebugOutput(const char* text, size_t length) = 0;          // 1025
     virtual bool OnQueryBreakpoint(const char* file, int line) = 0;           // 1026
     virtual void OnShowPosition(const char* file, int line) = 0;              // 1027
     virtual void OnDebugRunning() = 0;                                        // 1028

@@ -3,6 +3,7 @@
 // never as the worker's message-by-message listing. Every call runs on the session's thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ public:
     virtual void OnCallStack(const std::vector<DebugStackRow>& rows, int selection) = 0;
     virtual void OnLocals(const std::vector<DebugLocalRow>& locals) = 0;
     virtual void OnWatches(const std::vector<DebugWatchRow>& watches) = 0;
-    virtual void OnOutput(const char* text, DebugOutputKind kind) = 0;
+    // `length` bytes of the program's output: every byte it wrote, NUL bytes included.
+    virtual void OnOutput(const char* text, size_t length, DebugOutputKind kind) = 0;
     // The worker of a run has ended and is released; `status` as CDebugger::GetExitStatus.
     virtual void OnRunEnded(int status) = 0;
 

@@ -14,15 +14,15 @@ CRunnerHost::~CRunnerHost()
     FreeModules();
 }
 
-void CRunnerHost::WriteOutput(const char* text)
+void CRunnerHost::WriteOutput(const char* text, size_t length)
 {
-    std::fputs(text, stdout);
+    std::fwrite(text, 1, length, stdout);
 }
 
-void CRunnerHost::WriteError(const char* text)
+void CRunnerHost::WriteError(const char* text, size_t length)
 {
     std::fflush(stdout);
-    std::fputs(text, stderr);
+    std::fwrite(text, 1, length, stderr);
 }
 
 HWND CRunnerHost::GetWindow()

@@ -16,8 +16,8 @@ public:
     CRunnerHost(const CRunnerHost&) = delete;
     CRunnerHost& operator=(const CRunnerHost&) = delete;
 
-    void WriteOutput(const char* text) override;
-    void WriteError(const char* text) override;
+    void WriteOutput(const char* text, size_t length) override;
+    void WriteError(const char* text, size_t length) override;
     HWND GetWindow() override;
     bool CanRecordModule() override;
     void RecordModule(DynamicLibrary::Module module) override;

@@ -3,18 +3,22 @@
 // With --check it only loads the chunk: Lua 5.0's loader crashes on some damaged chunks, so
 // the IDE has a chunk loaded here, in a child, before it loads it in its own process.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "debugger/CLuaBuiltins.h"
+#include "debugger/DebugTexts.h"
 #include "runner/CRunnerHost.h"
 
 static bool LoadChunk(lua_State* L, const char* path, CRunnerHost& host)
 {
     if (luaL_loadfile(L, path) == 0)
         return true;
-    const char* message = lua_tostring(L, -1);
-    host.WriteError(message != nullptr ? message : "(error object is not a string)");
-    host.WriteError("\n");
+    if (lua_isstring(L, -1))
+        host.WriteError(lua_tostring(L, -1), lua_strlen(L, -1));
+    else
+        host.WriteError(DebugTexts::kErrorNotString, std::strlen(DebugTexts::kErrorNotString));
+    host.WriteError("\n", 1);
     return false;
 }
 

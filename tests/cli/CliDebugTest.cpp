@@ -301,3 +301,64 @@ TEST_F(CliDebug, RunningOutOfMemorySaysSo)
     EXPECT_EQ(execute.status, 1);
     EXPECT_EQ(execute.err, "not enough memory\n");
 }
+
+// Every byte the program writes is output, NUL bytes included, under run as under the Execute
+// interpreter (whose print is the stock one, which ends at a NUL as the stock interpreter's does).
+TEST_F(CliDebug, OutputKeepsNulBytes)
+{
+    using namespace std::string_literals;
+    Project({{"init.lua", "loadlib(\"stdlib.dll\")\n"},
+             {"main.lua", "_ALERT(\"a\\0b\")\nprint(\"c\\0\", 1)\nio.write(\"\\0d\\0\", \"\\n\")\n"}});
+    ChildResult run = CliWithInput({"run", Lpr()}, "");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "a\0b\nc\0\t1\n\0d\0\nThe program has exited...\n"s);
+    ChildResult execute = RunChild({CORVEL_BIN_DIR "/lua", dir / "Output/Demo.debug"});
+    EXPECT_EQ(execute.status, 0) << execute.err;
+    EXPECT_EQ(execute.out, "a\0b\nc\t1\n\0d\0\n"s);
+}
+
+// error() with a value that is not a string says so with the traceback, under run and under
+// the Execute interpreter, instead of ending with status 1 and no word.
+TEST_F(CliDebug, AnErrorThatIsNotAStringIsNamed)
+{
+    Project({{"init.lua", "loadlib(\"stdlib.dll\")\n"}, {"main.lua", ""}});
+    for (const char* value : {"{}", "nil", "true"}) {
+        dir.Write("main.lua", "local function f() error(" + std::string(value) + ") end\nf()\n");
+        const std::string m = Main();
+        const std::string traceback = "(error object is not a string)\n"
+                                      "stack traceback:\n"
+                                      "   1-  [C]: in function `error'\n"
+                                      "   2-  " + m + ":1: in function `f'\n"
+                                      "   3-  " + m + ":2: in main chunk\n";
+        ChildResult run = CliWithInput({"run", Lpr()}, "");
+        EXPECT_EQ(run.status, 1) << value;
+        EXPECT_EQ(run.out.rfind(traceback, 0), 0u) << value << ": " << run.out;
+        ChildResult execute = RunChild({CORVEL_BIN_DIR "/lua", dir / "Output/Demo.debug"});
+        EXPECT_EQ(execute.status, 1) << value;
+        EXPECT_EQ(execute.err.rfind(traceback, 0), 0u) << value << ": " << execute.err;
+    }
+}
+
+// A plug-in's chdir moves the whole process: a file named in a command during the run still
+// resolves from where corvel-cli was started, and `restart` starts the next run there.
+TEST_F(CliDebug, TheProgramsChdirMovesNeitherCommandsNorTheNextRun)
+{
+    TempDir elsewhere;
+    Project({{"main.lua", "loadlib([[" CORVEL_BIN_DIR "/test-plugins/test_chdir.so]])\n"   // 1
+                          "_ALERT(cwd())\n"                                                  // 2
+                          "chdir([[" + elsewhere.Path() + "]])\n"                            // 3
+                          "local a = 1\n"                                                    // 4
+                          "a = 2\n"}});                                                      // 5
+    const std::string m = Main();
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), m, "4"}).status, 0);
+    // `frame 0` waits for the stop, which comes after the chdir.
+    ChildResult result =
+        CliWithInput({"debug", Lpr()}, "frame 0\nbreak main.lua 5\ngo\nrestart\ngo\ngo\n", dir.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string main = "#0 ,,main," + m + " | " + m;
+    const std::string stop4 = dir.Path() + "\nstopped " + m + ":4\n" + main + ":4\npaused\n";
+    const std::string rest = "stopped " + m + ":5\n" + main + ":5\nlocal a | number | 1.000000\npaused\n"
+                             "The program has exited...\nexited\n";
+    EXPECT_EQ(result.out, stop4 + main + ":4\n" + rest + stop4 + rest);
+}

@@ -192,6 +192,54 @@ test('a run-time error: its message and traceback as stderr, exit code 1 as corv
     assert.equal('before\n' + output.text('stderr') + 'The program has exited...\n', run.stdout);
 });
 
+test('output keeps NUL bytes, and an error value that is not a string is named, as corvel-cli run says', { timeout: 30000 }, async (t) => {
+    const main = 'print("a\\0b")\nio.write("\\0", "c\\0\\n")\n_ALERT("d\\0")\nerror({})\n';
+    const project = makeProject([STDLIB, ['main.lua', main]]);
+    t.after(project.remove);
+    const run = cli(['run', project.lpr]);
+    assert.equal(run.status, 1);
+
+    const dc = await startClient(t);
+    const output = recordOutput(dc);
+    const exited = dc.waitForEvent('exited');
+    const terminated = dc.waitForEvent('terminated');
+    await launch(dc, project);
+    assert.equal((await exited).body.exitCode, 1);
+    await terminated;
+    assert.equal(output.text('stdout'), 'a\u0000b\n\u0000c\u0000\nd\u0000\n');
+    assert.ok(output.text('stderr').startsWith("(error object is not a string)\nstack traceback:\n   1-  [C]: in function `error'\n"),
+              output.text('stderr'));
+    assert.equal(output.text('stdout') + output.text('stderr') + 'The program has exited...\n', run.stdout);
+});
+
+// The program runs in the adapter's process: a plug-in's chdir must not move where the
+// session resolves a path, nor where a later request finds the project's files.
+test("a plug-in's chdir moves neither the session's paths nor its breakpoints", { timeout: 30000 }, async (t) => {
+    const plugin = path.join(path.dirname(process.env.CORVEL_CLI), 'test-plugins', 'test_chdir.so');
+    const away = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'corvel-dap-away-'));
+    t.after(() => fs.rmSync(away, { recursive: true, force: true }));
+    // Deeper than the adapter's own directory, so no relative path resolves alike from both.
+    const elsewhere = path.join(away, ...process.cwd().split(path.sep), 'deeper');
+    fs.mkdirSync(elsewhere, { recursive: true });
+    const main = `loadlib([[${plugin}]])\nchdir([[${elsewhere}]])\nlocal a = 1\na = 2\n`;
+    const project = makeProject([['main.lua', main]]);
+    t.after(project.remove);
+    const dc = await startClient(t);
+    const initialized = dc.waitForEvent('initialized');
+    await dc.initializeRequest();
+    await dc.launchRequest({ project: path.relative(process.cwd(), project.lpr) });
+    await initialized;
+    await dc.setBreakpointsRequest({ source: { path: project.file('main.lua') }, breakpoints: [{ line: 3 }] });
+    const stop = await stopAfter(dc, () => dc.configurationDoneRequest(), 'breakpoint');
+    assert.equal(stop.line, 3);
+    // Relative to where the adapter started, not to where the program went.
+    const relative = path.relative(process.cwd(), project.file('main.lua'));
+    const during = (await dc.setBreakpointsRequest({ source: { path: relative }, breakpoints: [{ line: 4 }] })).body.breakpoints;
+    assert.deepEqual(during.map((b) => [b.verified, b.line]), [[true, 4]]);
+    const next = await stopAfter(dc, () => dc.continueRequest({ threadId: 1 }), 'breakpoint');
+    assert.equal(next.line, 4);
+});
+
 test('pause stops a tight loop, twice; terminate while running ends it', { timeout: 30000 }, async (t) => {
     const project = makeProject([['main.lua', LOOP]]);
     t.after(project.remove);

@@ -17,8 +17,8 @@ const std::string kPluginDir = std::string(CORVEL_BIN_DIR) + "/test-plugins/";
 
 class FakeHost : public ILuaBuiltinHost {
 public:
-    void WriteOutput(const char* text) override { output.push_back(text); }
-    void WriteError(const char* text) override { errors.push_back(text); }
+    void WriteOutput(const char* text, size_t length) override { output.emplace_back(text, length); }
+    void WriteError(const char* text, size_t length) override { errors.emplace_back(text, length); }
     HWND GetWindow() override { return window; }
     bool CanRecordModule() override { return modules.size() < capacity; }
     void RecordModule(DynamicLibrary::Module module) override { modules.push_back(module); }
@@ -140,6 +140,7 @@ TEST_F(CLuaBuiltinsTest, AlertWritesItsLastArgumentThenALineBreak)
         {"_ALERT(42)", {"42", "\n"}, ""},
         {"_ALERT(0.1)", {"0.1", "\n"}, ""},
         {"_ALERT('')", {"", "\n"}, ""},
+        {"_ALERT('a\\0b\\0')", {std::string("a\0b\0", 4), "\n"}, ""},
         {"_ALERT('x', {})", {}, "test.lua:1: bad argument #2 to `_ALERT' (string expected, got table)"},
         {"_ALERT(nil)", {}, "test.lua:1: bad argument #1 to `_ALERT' (string expected, got nil)"},
         {"_ALERT()", {}, "test.lua:1: bad argument #1 to `_ALERT' (string expected, got no value)"},
@@ -242,13 +243,53 @@ TEST_F(CLuaBuiltinsTest, TracebackOfANumberAndOfOtherValues)
     ASSERT_EQ(host.errors.size(), 2u);
     EXPECT_EQ(host.errors[0], "42\nstack traceback:\n   1-  n:1: in main chunk\n");
 
-    // A value that is neither string nor number comes back unchanged, with every argument.
+    // A message with NUL bytes is written whole.
+    host.errors.clear();
+    EXPECT_EQ(Run("_ERRORMESSAGE('a\\0b')", "=n"), "");
+    ASSERT_EQ(host.errors.size(), 2u);
+    using namespace std::string_literals;
+    EXPECT_EQ(host.errors[0], "a\0b\nstack traceback:\n   1-  n:1: in main chunk\n"s);
+
+    // A value that is neither string nor number is named as such, with the traceback, and comes
+    // back unchanged, with every argument.
     host.errors.clear();
     EXPECT_EQ(Run("local t = {}\n"
                   "local a, b, c = _ERRORMESSAGE(t, 2, 'x')\n"
                   "if a ~= t or b ~= 2 or c ~= 'x' then undefined() end\n"
-                  "if _ERRORMESSAGE(nil) ~= nil then undefined() end\n"),
+                  "if _ERRORMESSAGE(nil) ~= nil then undefined() end\n",
+                  "=v"),
               "");
+    const std::string named = "(error object is not a string)\nstack traceback:\n   1-  v:";
+    ASSERT_EQ(host.errors.size(), 4u);
+    EXPECT_EQ(host.errors[0], named + "2: in main chunk\n");
+    EXPECT_EQ(host.errors[2], named + "4: in main chunk\n");
+    EXPECT_EQ(host.errors[3], "\n");
+}
+
+// error() with a value that is not a string ends the run with a message, not in silence; a
+// protected call of the program's own still catches it without a word.
+TEST_F(CLuaBuiltinsTest, RunErrorWithAValueThatIsNotAStringIsNamed)
+{
+    luaopen_base(L);
+    lua_settop(L, 0);
+    for (const char* value : {"{}", "nil", "true", "print"}) {
+        host.errors.clear();
+        const std::string code = "local function f() error(" + std::string(value) + ") end\nf()\n";
+        EXPECT_EQ(Run(code, "@e.lua", true), "(status 1)") << value;
+        ASSERT_EQ(host.errors.size(), 2u) << value;
+        EXPECT_EQ(host.errors[0], "(error object is not a string)\n"
+                                  "stack traceback:\n"
+                                  "   1-  [C]: in function `error'\n"
+                                  "   2-  e.lua:1: in function `f'\n"
+                                  "   3-  e.lua:2: in main chunk\n")
+            << value;
+    }
+    host.errors.clear();
+    lua_register(L, "protect", [](lua_State* S) -> int {
+        lua_pushboolean(S, lua_pcall(S, lua_gettop(S) - 1, 0, 0) == 0);
+        return 1;
+    });
+    EXPECT_EQ(Run("protect(function() error({}) end)", "=p", true), "");
     EXPECT_TRUE(host.errors.empty());
 }
 

@@ -18,7 +18,10 @@ public:
     bool breakpointAnswer = true;
     int level = 7;
 
-    void OnDebugOutput(const char* text) override { calls.push_back(std::string("output ") + text); }
+    void OnDebugOutput(const char* text, size_t length) override
+    {
+        calls.push_back("output " + std::string(text, length));
+    }
     bool OnQueryBreakpoint(const char* file, int line) override
     {
         calls.push_back("query " + Where(file, line));
@@ -71,6 +74,9 @@ TEST(DebugMessageDispatch, EachMessageReachesItsCallWithItsPayload)
     };
     const Case cases[] = {
         {WM_DEBUG_OUTPUT, Pointer("hello\n"), 0, "output hello\n", 0},
+        // A positive lParam is the text's length: NUL bytes and all, and no byte beyond.
+        {WM_DEBUG_OUTPUT, Pointer("a\0b\n"), 4, std::string("output a\0b\n", 11), 0},
+        {WM_DEBUG_OUTPUT, Pointer("hello\n"), 2, "output he", 0},
         {WM_DEBUG_QUERY_BREAKPOINT, Pointer(path), 12, "query /p/main.lua:12", 1},
         {WM_DEBUG_SHOW_POSITION, Pointer(path), 5, "show /p/main.lua:5", 0},
         {WM_DEBUG_RUNNING, 0, 0, "running", 0},

@@ -61,9 +61,9 @@ public:
         for (const DebugWatchRow& watch : list)
             watchResults.push_back(watch.result);
     }
-    void OnOutput(const char* text, DebugOutputKind kind) override
+    void OnOutput(const char* text, size_t length, DebugOutputKind kind) override
     {
-        output += text;
+        output.append(text, length);
         kinds.push_back(kind);
     }
     void OnRunEnded(int status) override { endings.push_back(status); }
@@ -118,7 +118,7 @@ private:
         const char* text = reinterpret_cast<const char*>(wParam);
         switch (msg) {
         case WM_DEBUG_OUTPUT:
-            log.push_back(std::to_string(msg) + " " + text);
+            log.push_back(std::to_string(msg) + " " + std::string(text, DebugOutputLength(text, lParam)));
             break;
         case WM_DEBUG_QUERY_BREAKPOINT:
         case WM_DEBUG_SHOW_POSITION:

@@ -2,10 +2,12 @@
 // stop, output told with who wrote it, one rule for a breakpoint toggled during a run, and the
 // end of a run told with its status.
 #include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "DebugSession.h"
+#include "support/TempDir.h"
 
 using Strings = std::vector<std::string>;
 
@@ -78,6 +80,77 @@ TEST(DebugSessionOutput, EachPieceIsToldWithWhoWroteIt)
     EXPECT_TRUE(std::all_of(s.frame.kinds.begin() + 1, s.frame.kinds.end() - 1,
                             [](DebugOutputKind kind) { return kind == DebugOutputKind::Error; }));
     EXPECT_NE(s.frame.output.find("boom"), std::string::npos) << s.frame.output;
+}
+
+// A NUL byte is output like any other, through _ALERT, print and io.write, batched or not; an
+// error value that is not a string is named, as an error.
+TEST(DebugSessionOutput, EveryByteReachesTheViewAndAnErrorThatIsNotAStringIsNamed)
+{
+    using namespace std::string_literals;
+    DebugSession s;
+    const std::string main = s.Add("main.lua", "loadlib('stdlib.dll')\n"
+                                               "_ALERT('a\\0b')\n"
+                                               "print('c\\0', 'd')\n"
+                                               "io.write('\\0e\\0', 'f\\n')\n"
+                                               "error({})\n");
+    ASSERT_TRUE(s.Go());
+    s.WaitEnd();
+    ASSERT_TRUE(s.session.CheckRunEnd());
+    const std::string traceback = "(error object is not a string)\n"
+                                  "stack traceback:\n"
+                                  "   1-  [C]: in function `error'\n"
+                                  "   2-  " + main + ":5: in main chunk\n";
+    EXPECT_EQ(s.frame.output.rfind("a\0b\nc\0\td\n\0e\0f\n"s + traceback, 0), 0u) << s.frame.output;
+    EXPECT_EQ(s.frame.output.substr(s.frame.output.size() - 27), "\nThe program has exited...\n");
+    EXPECT_NE(std::find(s.frame.kinds.begin(), s.frame.kinds.end(), DebugOutputKind::Error), s.frame.kinds.end());
+    EXPECT_EQ(s.frame.endings, (std::vector<int>{1}));
+}
+
+namespace {
+
+// Puts the test process back where it was, whatever a failed check left.
+class WorkingDirectoryGuard {
+public:
+    ~WorkingDirectoryGuard() { std::filesystem::current_path(m_strDirectory); }
+
+private:
+    const std::string m_strDirectory = std::filesystem::current_path().string();
+};
+
+} // namespace
+
+// The program runs in this process: a plug-in's chdir moves the process, never the session.
+TEST(DebugSessionDirectory, EachRunStartsWhereTheSessionWasMadeWhereverTheProgramWent)
+{
+    TempDir elsewhere;
+    WorkingDirectoryGuard guard;
+    DebugSession s;
+    const std::string start = std::filesystem::current_path().string();
+    EXPECT_EQ(s.session.GetStartDirectory(), start);
+    s.Add("main.lua", "loadlib([[" CORVEL_BIN_DIR "/test-plugins/test_chdir.so]])\n"
+                      "_ALERT(cwd())\n"
+                      "chdir([[" + elsewhere.Path() + "]])\n"
+                      "_ALERT(cwd())\n");
+    const std::string both = start + "\n" + elsewhere.Path() + "\n";
+    ASSERT_TRUE(s.Go());
+    s.WaitEnd();
+    EXPECT_EQ(s.frame.output, both + "The program has exited...\n");
+    // The program left the process elsewhere; paths typed now still resolve from the start.
+    EXPECT_EQ(std::filesystem::current_path().string(), elsewhere.Path());
+    EXPECT_EQ(s.session.MakeAbsolute("main.lua"), start + "/main.lua");
+    EXPECT_EQ(s.session.MakeAbsolute("/a/./b"), "/a/b");
+
+    // The next run starts where the first did (the first run's end was not checked yet).
+    ASSERT_TRUE(s.Go());
+    s.WaitEnd();
+    EXPECT_EQ(s.frame.output, both + "The program has exited...\n");
+    // The end of a run puts the process back too.
+    ASSERT_TRUE(s.session.CheckRunEnd());
+    EXPECT_EQ(std::filesystem::current_path().string(), start);
+
+    ASSERT_TRUE(s.session.Restart());
+    s.WaitEnd();
+    EXPECT_EQ(s.frame.output, both + "The program has exited...\n");
 }
 
 TEST(DebugSessionBreakpoints, ADuringRunToggleMovesToCodeButClearsWhereABreakpointIs)

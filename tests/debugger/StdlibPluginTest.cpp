@@ -2,6 +2,7 @@
 // leaves alone, and standard output sent through the window one message per write, in order,
 // on the owner thread and from a worker thread, matching what the stock interpreter prints.
 #include "debugger/CLuaBuiltins.h"
+#include "debugger/DebugMessages.h"
 #include "platform/CMessageCarrier.h"
 #include "platform/CWorkerThread.h"
 #include "support/RunChild.h"
@@ -21,10 +22,11 @@ const std::string kExamples = "/usr/share/doc/lua50/examples/";
 
 class MessageLog : public IMessageReceiver {
 public:
-    intptr_t WindowProc(unsigned int msg, uintptr_t wParam, intptr_t) override
+    intptr_t WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam) override
     {
+        const char* text = reinterpret_cast<const char*>(wParam);
         if (msg == WM_DEBUG_OUTPUT)
-            messages.push_back(reinterpret_cast<const char*>(wParam));
+            messages.emplace_back(text, DebugOutputLength(text, lParam));
         return 0;
     }
     std::string Text() const
@@ -46,8 +48,11 @@ public:
         for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it)
             DynamicLibrary::Free(*it);
     }
-    void WriteOutput(const char* text) override { SendMessage(m_window, WM_DEBUG_OUTPUT, (uintptr_t) text, 0); }
-    void WriteError(const char* text) override { WriteOutput(text); }
+    void WriteOutput(const char* text, size_t length) override
+    {
+        SendMessage(m_window, WM_DEBUG_OUTPUT, (uintptr_t) text, (intptr_t) length);
+    }
+    void WriteError(const char* text, size_t length) override { WriteOutput(text, length); }
     HWND GetWindow() override { return m_window; }
     bool CanRecordModule() override { return true; }
     void RecordModule(DynamicLibrary::Module module) override { m_modules.push_back(module); }
@@ -137,6 +142,19 @@ TEST_F(StdlibPluginTest, StandardOutputIsOneMessagePerWriteInOrder)
               "");
     EXPECT_EQ(log.messages, (std::vector<std::string>{"a\t1\tnil\ttrue\t2.5\n", "x2.5y10", "alert", "\n", "s3", "o",
                                                       "\n", "custom\n", "w", "v"}));
+}
+
+// A NUL byte is a byte like any other: the message carries the write's length.
+TEST_F(StdlibPluginTest, StandardOutputKeepsNulBytes)
+{
+    ASSERT_EQ(Run("loadlib('stdlib.dll')"), "");
+    ASSERT_EQ(Run("print('a\\0b', 'c\\0')\n"
+                  "io.write('\\0', 1, 'x\\0y')\n"
+                  "io.stdout:write('s\\0t')\n"
+                  "_ALERT('al\\0ert')\n"),
+              "");
+    using namespace std::string_literals;
+    EXPECT_EQ(log.messages, (std::vector<std::string>{"a\0b\tc\0\n"s, "\0"s "1x\0y"s, "s\0t"s, "al\0ert"s, "\n"}));
 }
 
 TEST_F(StdlibPluginTest, WritesToOtherFilesAreUnchanged)

@@ -10,7 +10,7 @@
 using namespace Sci;
 
 namespace {
-enum { SCI_REPLACESEL = 2170 };
+enum { SCI_REPLACESEL = 2170, SCI_GETCONTROLCHARSYMBOL = 2389 };
 
 std::string PaneText(CScintillaView* view)
 {
@@ -108,6 +108,19 @@ TEST_F(COutputBarTest, QueuedTextArrivesInOrderAndClearDropsIt)
     m_pBar->AppendTabText(1, "kept\n");
     EXPECT_EQ(PaneText(m_pBar->GetTabView(1)), "kept\n");
     EXPECT_EQ(PaneText(m_pBar->GetTabView(0)), "");
+}
+
+// A program's output may hold NUL bytes: every byte reaches the pane, which shows a NUL as it
+// shows any control character (its mnemonic), on the line it was written in.
+TEST_F(COutputBarTest, TextWithNulBytesReachesThePaneWhole)
+{
+    const std::string text("a\0b\n\0\0\nend", 10);
+    m_pBar->AppendTabText(1, text.substr(0, 5));
+    m_pBar->AppendTabText(1, text.substr(5));
+    CScintillaView* view = m_pBar->GetTabView(1);
+    EXPECT_EQ(PaneText(view), text);
+    EXPECT_EQ(view->GetEditor().Call(SCI_GETLINECOUNT), 3);
+    EXPECT_EQ(view->GetEditor().Call(SCI_GETCONTROLCHARSYMBOL), 0);
 }
 
 TEST_F(COutputBarTest, DoubleClickOnAMessageLineShowsItsSourceLine)
