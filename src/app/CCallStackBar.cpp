@@ -6,6 +6,7 @@
 
 #include "app/CScintillaView.h"
 #include "debugger/CDebugSession.h"
+#include "editor/TextFromBytes.h"
 
 bool CCallStackBar::Create(CCJMDIFrameWnd* parent, int id, const wxString& caption, const wxSize& size, int side)
 {
@@ -49,7 +50,8 @@ void CCallStackBar::ShowRows(const std::vector<DebugStackRow>& rows, int selecti
 }
 
 // Row i must stay line i: a line break inside a row's text (a file name may hold one) is shown
-// as a space. The text is written in one piece, so the pane repaints once.
+// as a space. A name that is not UTF-8 is shown by the one bytes-to-text rule. The text is
+// written in one piece, so the pane repaints once.
 void CCallStackBar::WriteRows(const std::vector<DebugStackRow>& rows)
 {
     std::string text;
@@ -58,7 +60,7 @@ void CCallStackBar::WriteRows(const std::vector<DebugStackRow>& rows)
         for (char& c : line)
             if (c == '\n' || c == '\r')
                 c = ' ';
-        text += line;
+        text += TextFromBytes(line).utf8_string();
         text += '\n';
     }
     m_pView->ClearText();

@@ -26,6 +26,8 @@
 #include "editor/DialogHooks.h"
 #include "editor/CLuaEditor.h"
 #include "editor/EmbeddedXrc.h"
+#include "editor/TextFromBytes.h"
+#include "editor/WxFilePath.h"
 #include "editor/CLuaView.h"
 #include "platform/ApiError.h"
 #include "project/CExecutor.h"
@@ -203,7 +205,7 @@ void CCorvelApp::InstallResources()
 void CCorvelApp::InstallApiErrorReporter()
 {
     SetApiErrorReporter([](const std::string& text) {
-        auto show = [text] { ShowMessageBox(wxString::FromUTF8(text), wxOK | wxICON_INFORMATION, nullptr, "Error"); };
+        auto show = [text] { ShowMessageBox(TextFromBytes(text), wxOK | wxICON_INFORMATION, nullptr, "Error"); };
         if (wxIsMainThread())
             show();
         else if (wxTheApp != nullptr)
@@ -264,7 +266,8 @@ void CCorvelApp::PrintAndEnd(wxDocument& document, const wxString& printer)
     std::string reason = "The file has no view.";
     const bool printed = view != nullptr && view->PrintDirect(printer.utf8_string(), reason);
     if (!printed)
-        Report(wxString::Format("Cannot print file %s.\n%s", document.GetFilename(), wxString::FromUTF8(reason)));
+        Report(wxString::Format("Cannot print file %s.\n%s", TextFromBytes(WxFilePath::ToBytes(document.GetFilename())),
+                                TextFromBytes(reason)));
     m_nEndStatus = printed ? 0 : 1;
     m_pDocManager->CloseDocuments(true);
 }
@@ -306,7 +309,14 @@ CLuaView* CCorvelApp::OpenFileView(CProjectFile* entry)
 {
     if (entry == nullptr || m_pDocTemplate == nullptr)
         return nullptr;
-    const wxString path = wxString::FromUTF8(entry->GetPath());
+    // The document manager takes wx's file-name form, which brings back every byte of the name.
+    wxString path;
+    if (!WxFilePath::FromBytes(entry->GetPath(), path) || path.empty()) {
+        ShowMessageBox(wxString::Format("Cannot open the file %s:\nThe name is not valid in the file-name encoding.",
+                                        TextFromBytes(entry->GetPath())),
+                       wxOK | wxICON_ERROR, m_pMainFrame);
+        return nullptr;
+    }
     wxDocument* doc = m_pDocManager->CreateDocument(path, wxDOC_SILENT);
     return doc != nullptr ? dynamic_cast<CLuaView*>(doc->GetFirstView()) : nullptr;
 }
@@ -344,7 +354,7 @@ wxString CCorvelApp::GetModuleDir()
     if (size <= 0)
         return wxGetCwd();
     path[size] = '\0';
-    return wxFileName(wxString::FromUTF8(path)).GetPath();
+    return wxFileName(WxFilePath::FromBytes(path)).GetPath();
 }
 
 void CCorvelApp::OpenHelpTarget(int command)

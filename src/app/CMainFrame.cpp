@@ -40,6 +40,7 @@
 #include "editor/CProjectSettingsDlg.h"
 #include "editor/CTreeViewFiles.h"
 #include "editor/TextFromBytes.h"
+#include "editor/WxFilePath.h"
 #include "project/CProjectFile.h"
 
 enum { OUTPUT_TAB_BUILD = 0, OUTPUT_TAB_DEBUG = 1 };
@@ -288,7 +289,7 @@ void CMainFrame::RefreshRecentFiles()
     if (files.empty())
         file->Insert(position, wxID_FILE1, "Recent File", FindCommandByNumber(ID_FILE_MRU_FILE1)->prompt);
     for (size_t i = 0; i < files.size(); ++i) {
-        wxString label = wxString::Format("&%zu %s", i + 1, files[i]);
+        wxString label = wxString::Format("&%zu %s", i + 1, TextFromBytes(WxFilePath::ToBytes(files[i])));
         label.Replace("&", "&&", true);
         label[0] = '&';
         file->Insert(position + static_cast<int>(i), wxID_FILE1 + static_cast<int>(i), label, "Open this document");
@@ -311,7 +312,7 @@ void CMainFrame::UpdateTitle(const wxString* documentName)
     static constexpr size_t kTitleLimit = 516 - 1;
     wxString title;
     if (GetMode() != UIMODE_NOPROJECT)
-        title << wxString::FromUTF8(m_project.GetProjectName()) << " - ";
+        title << TextFromBytes(m_project.GetProjectName()) << " - ";
     title << AppTexts::kBaseTitle;
     if (GetMode() == UIMODE_RUN)
         title << " [run] ";
@@ -741,12 +742,12 @@ CLuaView* GetActiveLuaView()
 
 void CMainFrame::ShowMessage(const std::string& text)
 {
-    ShowMessageBox(wxString::FromUTF8(text), wxOK, this);
+    ShowMessageBox(TextFromBytes(text), wxOK, this);
 }
 
 bool CMainFrame::AskYesNo(const std::string& text)
 {
-    return ShowMessageBox(wxString::FromUTF8(text), wxYES_NO | wxICON_QUESTION, this) == wxYES;
+    return ShowMessageBox(TextFromBytes(text), wxYES_NO | wxICON_QUESTION, this) == wxYES;
 }
 
 static bool AskOnePath(const CFileDialogRequest& request, std::string& path, wxWindow* parent)
@@ -754,7 +755,7 @@ static bool AskOnePath(const CFileDialogRequest& request, std::string& path, wxW
     wxArrayString paths;
     if (!ShowFileDialog(request, paths, parent) || paths.empty())
         return false;
-    path = paths[0].utf8_string();
+    path = WxFilePath::ToBytes(paths[0]);
     return true;
 }
 
@@ -772,14 +773,14 @@ bool CMainFrame::AskSaveProjectPath(const std::string& initial, std::string& pat
 {
     CFileDialogRequest request;
     request.message = "Save Project As";
-    const wxFileName name(wxString::FromUTF8(initial));
+    const wxFileName name(WxFilePath::FromBytes(initial));
     request.defaultDir = name.GetPath();
     request.defaultFile = name.GetFullName();
     request.wildcard = kProjectFilter;
     request.style = wxFD_SAVE;
     if (!AskOnePath(request, path, this))
         return false;
-    if (wxFileName(wxString::FromUTF8(path)).GetExt().empty())
+    if (wxFileName(WxFilePath::FromBytes(path)).GetExt().empty())
         path += ".lpr";
     return true;
 }
@@ -788,7 +789,7 @@ bool CMainFrame::AskAddFiles(std::vector<std::string>& paths)
 {
     CFileDialogRequest request;
     request.message = "Add files to project";
-    request.defaultDir = m_project.IsOpen() ? wxString::FromUTF8(m_project.GetProjectDir()) : wxGetCwd();
+    request.defaultDir = m_project.IsOpen() ? WxFilePath::FromBytes(m_project.GetProjectDir()) : wxGetCwd();
     request.wildcard = kLuaFilter;
     request.style = wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST;
     wxArrayString chosen;
@@ -796,7 +797,7 @@ bool CMainFrame::AskAddFiles(std::vector<std::string>& paths)
         return false;
     paths.clear();
     for (const wxString& p : chosen)
-        paths.push_back(p.utf8_string());
+        paths.push_back(WxFilePath::ToBytes(p));
     return !paths.empty();
 }
 

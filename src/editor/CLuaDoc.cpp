@@ -188,24 +188,40 @@ bool CLuaDoc::OnSaveModified()
 
 void CLuaDoc::RememberDiskState()
 {
-    struct stat st;
-    if (stat(Utf8(m_strDiskPath).c_str(), &st) == 0) {
-        m_diskTime = st.st_mtim;
-        m_nDiskSize = st.st_size;
-    } else {
-        m_diskTime = {};
-        m_nDiskSize = -1;
-    }
+    m_bDiskKnown = FileSystem::GetIdentity(Utf8(m_strDiskPath), m_disk);
+}
+
+bool CLuaDoc::Save()
+{
+    if (!AlreadySaved() && GetDocumentSaved() && !MayOverwrite())
+        return false;
+    return wxDocument::Save();
+}
+
+// A file that is gone is written again: nothing of another program's is lost.
+bool CLuaDoc::MayOverwrite()
+{
+    FileSystem::FileIdentity now;
+    if (m_strDiskPath.empty() || !m_bDiskKnown ||
+        !FileSystem::GetIdentity(Utf8(m_strDiskPath), now) || now == m_disk)
+        return true;
+    // The reload question of an activation meanwhile would ask about the same change.
+    m_bAskingReload = true;
+    const int answer =
+        ShowMessageBox(wxString::Format("%s was changed by another program. Overwrite it?", m_strDiskPath),
+                       wxYES_NO | wxICON_QUESTION, GetDocumentWindow());
+    m_bAskingReload = false;
+    return answer == wxYES;
 }
 
 void CLuaDoc::CheckChangedOnDisk()
 {
     if (m_bAskingReload || m_strDiskPath.empty())
         return;
-    struct stat st;
-    if (stat(Utf8(m_strDiskPath).c_str(), &st) != 0)
+    FileSystem::FileIdentity now;
+    if (!FileSystem::GetIdentity(Utf8(m_strDiskPath), now))
         return; // gone or unreadable: the next save writes it again
-    if (st.st_mtim.tv_sec == m_diskTime.tv_sec && st.st_mtim.tv_nsec == m_diskTime.tv_nsec && st.st_size == m_nDiskSize)
+    if (m_bDiskKnown && now == m_disk)
         return;
     RememberDiskState(); // asked once per change
     m_bAskingReload = true;

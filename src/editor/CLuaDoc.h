@@ -2,9 +2,9 @@
 // project when the project lists its path, looked up each time it is needed.
 #pragma once
 
-#include <ctime>
-
 #include <wx/docview.h>
+
+#include "platform/FileSystem.h"
 
 class CLuaView;
 class CProjectFile;
@@ -21,6 +21,9 @@ public:
     bool HasProjectFile() const { return GetProjectFile() != nullptr; }
     // Saves to the document's own path (asks for one when it has none).
     bool DoFileSave();
+    // Asks before overwriting a file that another program changed since it was read or
+    // written; No leaves the document modified and unsaved.
+    bool Save() override;
     // When another program changed the file since it was read or written, asks whether to
     // read it again.
     void CheckChangedOnDisk();
@@ -36,12 +39,14 @@ protected:
 
 private:
     void RememberDiskState();
+    // True when the file on disk is what was last read or written (or is gone); else asks.
+    bool MayOverwrite();
     void Reload();
 
     // The file as last read or written, to notice changes made by other programs.
     wxString m_strDiskPath;
-    struct timespec m_diskTime = {};
-    long long m_nDiskSize = -1;
+    FileSystem::FileIdentity m_disk;
+    bool m_bDiskKnown = false;
     bool m_bAskingReload = false;
 
     wxDECLARE_DYNAMIC_CLASS(CLuaDoc);

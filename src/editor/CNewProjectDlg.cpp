@@ -12,6 +12,8 @@
 
 #include "editor/DialogHooks.h"
 #include "editor/EmbeddedXrc.h"
+#include "editor/TextFromBytes.h"
+#include "editor/WxFilePath.h"
 #include "project/NewProjectRules.h"
 
 static const struct {
@@ -68,7 +70,7 @@ void CNewProjectDlg::StoreControls()
     if (auto* name = dynamic_cast<wxTextCtrl*>(FindWindow(IDC_NAME)))
         m_strName = name->GetValue().utf8_string();
     if (auto* location = dynamic_cast<wxTextCtrl*>(FindWindow(IDC_LOCATION)))
-        m_strLocation = location->GetValue().utf8_string();
+        m_strLocation = WxFilePath::ToBytes(location->GetValue());
 }
 
 void CNewProjectDlg::LoadControls()
@@ -76,7 +78,7 @@ void CNewProjectDlg::LoadControls()
     if (auto* name = dynamic_cast<wxTextCtrl*>(FindWindow(IDC_NAME)))
         name->ChangeValue(wxString::FromUTF8(m_strName));
     if (auto* location = dynamic_cast<wxTextCtrl*>(FindWindow(IDC_LOCATION)))
-        location->ChangeValue(wxString::FromUTF8(m_strLocation));
+        location->ChangeValue(WxFilePath::FromBytes(m_strLocation));
 }
 
 int CNewProjectDlg::SelectedType() const
@@ -92,7 +94,7 @@ void CNewProjectDlg::OnBrowse(wxCommandEvent&)
     wxDirDialog browser(nullptr, wxString(), wxGetCwd(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (ShowModalDialog(browser) != wxID_OK || browser.GetPath().empty())
         return;
-    m_strLocation = browser.GetPath().utf8_string();
+    m_strLocation = WxFilePath::ToBytes(browser.GetPath());
     LoadControls();
 }
 
@@ -102,7 +104,7 @@ void CNewProjectDlg::OnOK(wxCommandEvent&)
     const int type = SelectedType();
     const std::string problem = CheckNewProjectAnswers(m_strName, m_strLocation, type);
     if (!problem.empty()) {
-        ShowMessageBox(wxString::FromUTF8(problem), wxOK | wxICON_EXCLAMATION, this);
+        ShowMessageBox(TextFromBytes(problem), wxOK | wxICON_EXCLAMATION, this);
         return;
     }
     m_nType = type;

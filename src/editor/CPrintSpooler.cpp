@@ -13,6 +13,7 @@
 #include <wx/log.h>
 #include <wx/print.h>
 
+#include "editor/WxFilePath.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 
@@ -77,7 +78,7 @@ bool CPrintSpooler::Render(wxPrintout& printout, const std::string& path, std::s
 {
     wxPrintDialogData data;
     data.GetPrintData().SetPrintMode(wxPRINT_MODE_FILE);
-    data.GetPrintData().SetFilename(wxString::FromUTF8(path));
+    data.GetPrintData().SetFilename(WxFilePath::FromBytes(path));
     // Without a dialog the page range is the data's own: all pages the printout has.
     data.SetAllPages(true);
     data.SetFromPage(1);

@@ -8,6 +8,7 @@
 
 #include "editor/DialogHooks.h"
 #include "editor/EmbeddedXrc.h"
+#include "editor/WxFilePath.h"
 #include "platform/Path.h"
 #include "project/ProjectTexts.h"
 
@@ -52,9 +53,9 @@ bool CProjectSettingsDlg::TransferDataToWindow()
         return false;
     if (auto* listing = dynamic_cast<wxCheckBox*>(FindWindow(IDC_LISTING)))
         listing->SetValue(m_bListing != 0);
-    TextAt(this, IDC_OUTPUT)->ChangeValue(wxString::FromUTF8(m_strOutputDir));
-    TextAt(this, IDC_PREFIX)->ChangeValue(wxString::FromUTF8(m_strPrefix));
-    TextAt(this, IDC_INTERMEDIATE)->ChangeValue(wxString::FromUTF8(m_strIntermediateDir));
+    TextAt(this, IDC_OUTPUT)->ChangeValue(WxFilePath::FromBytes(m_strOutputDir));
+    TextAt(this, IDC_PREFIX)->ChangeValue(WxFilePath::FromBytes(m_strPrefix));
+    TextAt(this, IDC_INTERMEDIATE)->ChangeValue(WxFilePath::FromBytes(m_strIntermediateDir));
     return true;
 }
 
@@ -64,9 +65,9 @@ bool CProjectSettingsDlg::TransferDataFromWindow()
         return false;
     if (auto* listing = dynamic_cast<wxCheckBox*>(FindWindow(IDC_LISTING)))
         m_bListing = listing->GetValue() ? 1 : 0;
-    m_strOutputDir = TextAt(this, IDC_OUTPUT)->GetValue().utf8_string();
-    m_strPrefix = TextAt(this, IDC_PREFIX)->GetValue().utf8_string();
-    m_strIntermediateDir = TextAt(this, IDC_INTERMEDIATE)->GetValue().utf8_string();
+    m_strOutputDir = WxFilePath::ToBytes(TextAt(this, IDC_OUTPUT)->GetValue());
+    m_strPrefix = WxFilePath::ToBytes(TextAt(this, IDC_PREFIX)->GetValue());
+    m_strIntermediateDir = WxFilePath::ToBytes(TextAt(this, IDC_INTERMEDIATE)->GetValue());
     return true;
 }
 
