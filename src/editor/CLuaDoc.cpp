@@ -18,6 +18,8 @@
 #include "editor/CLuaFrame.h"
 #include "editor/CLuaView.h"
 #include "editor/DialogHooks.h"
+#include "editor/TextFromBytes.h"
+#include "editor/WxFilePath.h"
 #include "platform/FileSystem.h"
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
@@ -27,9 +29,16 @@ wxIMPLEMENT_DYNAMIC_CLASS(CLuaDoc, wxDocument);
 namespace {
 int s_nNewDocuments = 0;
 
-std::string Utf8(const wxString& s)
+// The file's own bytes: the document manager's path is in wx's file-name form (WxFilePath).
+std::string PathBytes(const wxString& path)
 {
-    return s.utf8_string();
+    return WxFilePath::ToBytes(path);
+}
+
+// A path as the user reads it.
+wxString ShownPath(const wxString& path)
+{
+    return TextFromBytes(PathBytes(path));
 }
 
 wxString ErrorText(int error)
@@ -58,7 +67,7 @@ CProjectFile* CLuaDoc::GetProjectFile() const
     if (!GetDocumentSaved() || GetFilename().empty())
         return nullptr;
     CProject* project = CEditorHost::Get().GetProject();
-    return project != nullptr ? project->FindFile(Utf8(GetFilename())) : nullptr;
+    return project != nullptr ? project->FindFile(PathBytes(GetFilename())) : nullptr;
 }
 
 bool CLuaDoc::OnNewDocument()
@@ -69,6 +78,13 @@ bool CLuaDoc::OnNewDocument()
     SetTitle(name);
     SetFilename(name, true);
     return true;
+}
+
+wxString CLuaDoc::GetUserReadableName() const
+{
+    if (!GetTitle().empty() || GetFilename().empty())
+        return wxDocument::GetUserReadableName();
+    return ShownPath(wxFileNameFromPath(GetFilename()));
 }
 
 bool CLuaDoc::OnOpenDocument(const wxString& path)
@@ -92,16 +108,16 @@ bool CLuaDoc::DoOpenDocument(const wxString& path)
         return false;
     wxFile file;
     errno = 0;
-    const int fd = open(Utf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(PathBytes(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ShowMessageBox(wxString::Format("Cannot open the file %s:\n%s", path, ErrorText(errno)),
+        ShowMessageBox(wxString::Format("Cannot open the file %s:\n%s", ShownPath(path), ErrorText(errno)),
                        wxOK | wxICON_ERROR, GetDocumentWindow());
         return false;
     }
     file.Attach(fd);
     if (!view->GetEditor().Load(file)) {
         const int error = errno;
-        ShowMessageBox(wxString::Format("Cannot read the file %s:\n%s", path, ErrorText(error)),
+        ShowMessageBox(wxString::Format("Cannot read the file %s:\n%s", ShownPath(path), ErrorText(error)),
                        wxOK | wxICON_ERROR, GetDocumentWindow());
         return false;
     }
@@ -117,9 +133,9 @@ bool CLuaDoc::DoSaveDocument(const wxString& path)
     if (view == nullptr)
         return false;
     // Written beside the file and renamed over it, so a failed save leaves the old file whole.
-    if (!FileSystem::WriteFileAtomically(Utf8(path), view->GetEditor().GetBytes())) {
+    if (!FileSystem::WriteFileAtomically(PathBytes(path), view->GetEditor().GetBytes())) {
         const int error = errno;
-        ShowMessageBox(wxString::Format("Cannot save the file %s:\n%s\n\nThe file on disk is unchanged.", path,
+        ShowMessageBox(wxString::Format("Cannot save the file %s:\n%s\n\nThe file on disk is unchanged.", ShownPath(path),
                                         ErrorText(error)),
                        wxOK | wxICON_ERROR, GetDocumentWindow());
         return false;
@@ -132,7 +148,7 @@ bool CLuaDoc::DoSaveDocument(const wxString& path)
 
 bool CLuaDoc::DoFileSave()
 {
-    const bool readOnly = GetDocumentSaved() && wxFileExists(GetFilename()) && access(Utf8(GetFilename()).c_str(), W_OK) != 0;
+    const bool readOnly = GetDocumentSaved() && wxFileExists(GetFilename()) && access(PathBytes(GetFilename()).c_str(), W_OK) != 0;
     if (readOnly)
         return SaveAs();
     if (!IsModified() && GetDocumentSaved())
@@ -164,7 +180,7 @@ bool CLuaDoc::SaveAs()
     const wxString path = name.GetFullPath();
     if (!OnSaveDocument(path))
         return false;
-    SetTitle(name.GetFullName());
+    SetTitle(ShownPath(name.GetFullName()));
     SetFilename(path, true);
     if (GetDocumentManager() != nullptr)
         GetDocumentManager()->AddFileToHistory(path);
@@ -188,7 +204,7 @@ bool CLuaDoc::OnSaveModified()
 
 void CLuaDoc::RememberDiskState()
 {
-    m_bDiskKnown = FileSystem::GetIdentity(Utf8(m_strDiskPath), m_disk);
+    m_bDiskKnown = FileSystem::GetIdentity(PathBytes(m_strDiskPath), m_disk);
 }
 
 bool CLuaDoc::Save()
@@ -203,12 +219,12 @@ bool CLuaDoc::MayOverwrite()
 {
     FileSystem::FileIdentity now;
     if (m_strDiskPath.empty() || !m_bDiskKnown ||
-        !FileSystem::GetIdentity(Utf8(m_strDiskPath), now) || now == m_disk)
+        !FileSystem::GetIdentity(PathBytes(m_strDiskPath), now) || now == m_disk)
         return true;
     // The reload question of an activation meanwhile would ask about the same change.
     m_bAskingReload = true;
     const int answer =
-        ShowMessageBox(wxString::Format("%s was changed by another program. Overwrite it?", m_strDiskPath),
+        ShowMessageBox(wxString::Format("%s was changed by another program. Overwrite it?", ShownPath(m_strDiskPath)),
                        wxYES_NO | wxICON_QUESTION, GetDocumentWindow());
     m_bAskingReload = false;
     return answer == wxYES;
@@ -219,13 +235,13 @@ void CLuaDoc::CheckChangedOnDisk()
     if (m_bAskingReload || m_strDiskPath.empty())
         return;
     FileSystem::FileIdentity now;
-    if (!FileSystem::GetIdentity(Utf8(m_strDiskPath), now))
+    if (!FileSystem::GetIdentity(PathBytes(m_strDiskPath), now))
         return; // gone or unreadable: the next save writes it again
     if (m_bDiskKnown && now == m_disk)
         return;
     RememberDiskState(); // asked once per change
     m_bAskingReload = true;
-    wxString text = wxString::Format("%s\n\nThis file has been changed by another program.\n", m_strDiskPath);
+    wxString text = wxString::Format("%s\n\nThis file has been changed by another program.\n", ShownPath(m_strDiskPath));
     text += IsModified() ? "Do you want to reload it and lose the changes made here?" : "Do you want to reload it?";
     const int answer = ShowMessageBox(text, wxYES_NO | wxICON_QUESTION, GetDocumentWindow());
     m_bAskingReload = false;

@@ -32,6 +32,8 @@ public:
     bool OnOpenDocument(const wxString& path) override;
     bool SaveAs() override;
     bool OnSaveModified() override;
+    // The file's name with its bytes decoded as on every other screen.
+    wxString GetUserReadableName() const override;
 
 protected:
     bool DoOpenDocument(const wxString& path) override;
