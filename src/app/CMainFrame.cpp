@@ -388,6 +388,12 @@ bool CMainFrame::IsCommandEnabled(int number)
         return HasDocumentWindow();
     case ID_NEXT_PANE: case ID_PREV_PANE: case ID_BUILD_STEP_INTO: case ID_BUILD_RUN_TO_CURSOR:
         return false;
+    case ID_EDIT_FIND: case ID_EDIT_FIND_NEXT: case ID_EDIT_FIND_PREVIOUS: case ID_EDIT_REPLACE:
+    case ID_EDIT_GOTO_LINE: {
+        // Searching is the active document's, wherever the keyboard is.
+        CLuaView* view = GetActiveLuaView();
+        return view != nullptr && view->IsCommandEnabled(WxIdOf(number));
+    }
     case ID_BUILD_COMPILE: {
         CLuaView* view = GetActiveLuaView();
         return view != nullptr && view->GetLuaDocument() != nullptr && view->GetLuaDocument()->HasProjectFile();
@@ -459,8 +465,9 @@ bool CMainFrame::ProcessEvent(wxEvent& event)
 }
 
 // The key tables translate Ctrl+C, Ctrl+V and the like wherever the keyboard is; with the focus
-// in a text outside the active document (an output pane, a watch being typed) the edit command
-// is that text's, never the document's: a paste must not land in a file nobody is looking at.
+// in a text other than the active document's editor (an output pane, a watch being typed, the
+// document's find bar) the edit command is that text's, never the document's: a paste must not
+// land in a file nobody is looking at.
 bool CMainFrame::EditFocusedText(int number)
 {
     if (!IsViewCommand(number) || number == ID_TOGGLE_BREAKPOINT || number == ID_FILE_PRINT ||
@@ -469,9 +476,8 @@ bool CMainFrame::EditFocusedText(int number)
     wxWindow* focus = wxWindow::FindFocus();
     if (focus == nullptr)
         return false;
-    for (wxWindow* w = focus; w != nullptr; w = w->GetParent())
-        if (w == GetActiveChild())
-            return false;
+    if (CLuaView* view = GetActiveLuaView(); view != nullptr && focus == view->GetEditor().GetControl())
+        return false;
     if (auto* text = dynamic_cast<wxStyledTextCtrl*>(focus)) {
         switch (number) {
         case ID_EDIT_COPY: text->Copy(); break;

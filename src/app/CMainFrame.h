@@ -22,6 +22,7 @@
 
 class CCallStackBar;
 class CLuaView;
+class CFindInFiles;
 class COutputBar;
 class CVariablesBar;
 class CWatchesBar;
@@ -100,6 +101,7 @@ public:
     CCallStackBar* GetCallStackBar() const { return m_wndCallStack; }
     CVariablesBar* GetLocalsBar() const { return m_wndLocals; }
     CWatchesBar* GetWatchesBar() const { return m_wndWatches; }
+    CFindInFiles* GetFindInFiles() const { return m_pFindInFiles.get(); }
 
 protected:
     bool ProcessEvent(wxEvent& event) override;
@@ -162,6 +164,7 @@ private:
     wxString m_strTitle;
     wxTimer m_indicatorTimer;
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
+    std::unique_ptr<CFindInFiles> m_pFindInFiles;   // once the output pane exists
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -18,6 +18,8 @@ constexpr int kPaintIntervalMs = 50;
 COutputBar::COutputBar() : m_timer(this)
 {
     Bind(wxEVT_TIMER, &COutputBar::OnPaintTimer, this);
+    // Key hooks pass up from the focused text pane through the bar.
+    Bind(wxEVT_CHAR_HOOK, &COutputBar::OnCharHook, this);
 }
 
 COutputBar::~COutputBar()
@@ -95,6 +97,8 @@ intptr_t COutputBar::OnViewNotify(CScintillaView* view, wxStyledTextEvent& event
 {
     if (view == m_arrViews[TAB_BUILD] || view == m_arrViews[TAB_DEBUG])
         return OnMessageNotify(view, event);
+    if (view == m_arrViews[TAB_FIND])
+        return OnFindNotify(view, event);
     return 0;
 }
 
@@ -118,4 +122,27 @@ bool COutputBar::GoToMessage(const std::string& line)
         return false;
     CEditorHost::Get().ShowSourceLine(file.c_str(), number);
     return true;
+}
+
+void COutputBar::SetFindHandlers(std::function<bool(const std::string& line)> goToHit, std::function<void()> cancel)
+{
+    m_findGoToHit = std::move(goToHit);
+    m_findCancel = std::move(cancel);
+}
+
+intptr_t COutputBar::OnFindNotify(CScintillaView* view, wxStyledTextEvent& event)
+{
+    if (event.GetEventType() != wxEVT_STC_DOUBLECLICK || !m_findGoToHit)
+        return 0;
+    const CLuaEditor& editor = view->GetEditor();
+    const wxPoint client = editor.GetControl()->ScreenToClient(wxGetMousePosition());
+    m_findGoToHit(editor.GetLine(editor.LineFromPoint(client)));
+    return 0;
+}
+
+void COutputBar::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE && m_findCancel)
+        m_findCancel();
+    event.Skip();
 }

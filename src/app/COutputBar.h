@@ -1,8 +1,10 @@
 // The output pane: tabs "Build", "Debug" and "Find in Files", each a text pane. Text for a tab
 // is queued and painted once per batch, so a program that prints a lot does not stall the
-// window; a double-click on a Build or Debug line jumps to the source line it names.
+// window; a double-click on a Build or Debug line jumps to the source line it names, one on a
+// Find in Files line to the hit it lists, and Escape in the pane cancels a Find in Files.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <wx/timer.h>
@@ -33,16 +35,22 @@ public:
     intptr_t OnViewNotify(CScintillaView* view, wxStyledTextEvent& event) override;
     // Shows the source line that a message line names; false when it names none.
     bool GoToMessage(const std::string& line);
+    // Where a double-clicked line of the Find in Files tab and Escape go; nowhere until set.
+    void SetFindHandlers(std::function<bool(const std::string& line)> goToHit, std::function<void()> cancel);
 
 protected:
     bool OnCreate() override;
 
 private:
     intptr_t OnMessageNotify(CScintillaView* view, wxStyledTextEvent& event);
+    intptr_t OnFindNotify(CScintillaView* view, wxStyledTextEvent& event);
+    void OnCharHook(wxKeyEvent& event);
     void SchedulePaint();
     void OnPaintTimer(wxTimerEvent& event);
 
     CScintillaView* m_arrViews[TAB_COUNT] = {};
     std::string m_arrPending[TAB_COUNT];
     wxTimer m_timer;
+    std::function<bool(const std::string&)> m_findGoToHit;
+    std::function<void()> m_findCancel;
 };

@@ -24,6 +24,12 @@ static std::vector<KeyBinding> CommonKeys()
         {wxACCEL_CTRL, 'Y', ID_EDIT_REDO},
         {wxACCEL_NORMAL, WXK_F6, ID_NEXT_PANE},
         {wxACCEL_SHIFT, WXK_F6, ID_PREV_PANE},
+        // Searching works wherever a document can be open, so in every mode.
+        {wxACCEL_CTRL, 'F', ID_EDIT_FIND},
+        {wxACCEL_NORMAL, WXK_F3, ID_EDIT_FIND_NEXT},
+        {wxACCEL_SHIFT, WXK_F3, ID_EDIT_FIND_PREVIOUS},
+        {wxACCEL_CTRL, 'H', ID_EDIT_REPLACE},
+        {wxACCEL_CTRL, 'G', ID_EDIT_GOTO_LINE},
     };
 }
 

@@ -17,6 +17,9 @@
 #include "editor/CLuaDoc.h"
 #include "editor/CLuaFrame.h"
 #include "editor/CEditorHost.h"
+#include "editor/CFindBar.h"
+#include "editor/CGoToLineDlg.h"
+#include "editor/CommandIds.h"
 #include "editor/CPrintSpooler.h"
 #include "editor/ScintillaMessages.h"
 #include "project/CProjectFile.h"
@@ -27,6 +30,17 @@ namespace {
 int ToggleBreakpointId()
 {
     return XRCID("ID_TOGGLE_BREAKPOINT");
+}
+
+constexpr int kSearchCommands[] = {ID_EDIT_FIND, ID_EDIT_FIND_NEXT, ID_EDIT_FIND_PREVIOUS, ID_EDIT_REPLACE,
+                                   ID_EDIT_GOTO_LINE};
+
+bool IsSearchCommand(int wxId)
+{
+    for (int number : kSearchCommands)
+        if (WxIdOf(number) == wxId)
+            return true;
+    return false;
 }
 
 // One print job of a view's text: pages laid out when the job starts, drawn one by one.
@@ -70,6 +84,8 @@ CLuaView::CLuaView()
     for (int id : {wxID_UNDO, wxID_REDO, wxID_CUT, wxID_COPY, wxID_PASTE, wxID_CLEAR, wxID_SELECTALL})
         Bind(wxEVT_MENU, &CLuaView::OnCommand, this, id);
     Bind(wxEVT_MENU, &CLuaView::OnCommand, this, ToggleBreakpointId());
+    for (int number : kSearchCommands)
+        Bind(wxEVT_MENU, &CLuaView::OnSearchCommand, this, WxIdOf(number));
     Bind(wxEVT_MENU, &CLuaView::OnPrint, this, wxID_PRINT);
     Bind(wxEVT_MENU, &CLuaView::OnPrintPreview, this, wxID_PREVIEW);
 }
@@ -202,7 +218,38 @@ bool CLuaView::IsCommandEnabled(int wxId) const
         const CLuaDoc* doc = GetLuaDocument();
         return doc != nullptr && doc->HasProjectFile();
     }
-    return false;
+    if (wxId == WxIdOf(ID_EDIT_REPLACE))
+        return m_editor.Call(Sci::SCI_GETREADONLY) == 0;
+    return IsSearchCommand(wxId);
+}
+
+CFindBar* CLuaView::GetFindBar()
+{
+    if (m_pFindBar == nullptr && GetFrame() != nullptr && GetFrame()->GetSizer() != nullptr) {
+        m_pFindBar = new CFindBar(GetFrame(), m_editor);
+        GetFrame()->GetSizer()->Add(m_pFindBar, 0, wxEXPAND);
+    }
+    return m_pFindBar;
+}
+
+void CLuaView::OnSearchCommand(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    if (id == WxIdOf(ID_EDIT_GOTO_LINE)) {
+        int line = 0;
+        if (CGoToLineDlg::Ask(wxGetTopLevelParent(GetFrame()), static_cast<int>(m_editor.Call(Sci::SCI_GETLINECOUNT)),
+                              m_editor.GetCurrentLine(), line))
+            CGoToLineDlg::ShowLine(m_editor, line);
+        m_editor.GetControl()->SetFocus();
+        return;
+    }
+    CFindBar* bar = GetFindBar();
+    if (bar == nullptr)
+        return;
+    if (id == WxIdOf(ID_EDIT_FIND) || id == WxIdOf(ID_EDIT_REPLACE))
+        bar->Open(id == WxIdOf(ID_EDIT_REPLACE));
+    else
+        bar->FindAgain(id == WxIdOf(ID_EDIT_FIND_NEXT));
 }
 
 bool CLuaView::CanPasteCached() const

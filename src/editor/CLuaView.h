@@ -1,7 +1,7 @@
 // The view of a Lua source document: a coloured Lua editor with line numbers and a breakpoint
-// margin filling its document window. It runs the Edit and Print commands, turns the editor's
-// save point into the document's modified flag and keeps breakpoints of editor and project
-// entry in step.
+// margin filling its document window, with a find bar under it when asked for. It runs the Edit
+// commands (searching and Go to Line too) and the Print commands, turns the editor's save point
+// into the document's modified flag and keeps breakpoints of editor and project entry in step.
 #pragma once
 
 #include <string>
@@ -11,6 +11,7 @@
 
 #include "editor/CLuaEditor.h"
 
+class CFindBar;
 class CLuaDoc;
 class CLuaFrame;
 class CProjectFile;
@@ -35,6 +36,8 @@ public:
     void ToggleBreakpoint(int line);
     // The enable rule of the commands the view handles.
     bool IsCommandEnabled(int wxId) const;
+    // The find bar under the editor, made hidden on first use.
+    CFindBar* GetFindBar();
 
     // The entry whose markers the editor shows, remembered to notice a project opened later.
     void SetShownEntry(CProjectFile* entry) { m_pShownEntry = entry; }
@@ -54,6 +57,7 @@ public:
 
 private:
     void OnCommand(wxCommandEvent& event);
+    void OnSearchCommand(wxCommandEvent& event);
     void OnPrint(wxCommandEvent& event);
     void OnPrintPreview(wxCommandEvent& event);
     void OnSavePointReached(wxStyledTextEvent& event);
@@ -69,6 +73,7 @@ private:
     mutable bool m_bCanPaste = false;
     mutable long long m_nCanPasteAt = 0;
     CProjectFile* m_pShownEntry = nullptr;
+    CFindBar* m_pFindBar = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(CLuaView);
 };

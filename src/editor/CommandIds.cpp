@@ -40,6 +40,11 @@ static const CommandInfo kCommands[] = {
     {ID_HELP_LUA_PDF, "ID_HELP_LUA_PDF", ""},
     {ID_HELP_HOMEPAGE, "ID_HELP_HOMEPAGE", ""},
     {ID_HELP_LUA_HOMEPAGE, "ID_HELP_LUA_HOMEPAGE", ""},
+    {ID_EDIT_FIND, "ID_EDIT_FIND", "Find the specified text\nFind"},
+    {ID_EDIT_FIND_NEXT, "ID_EDIT_FIND_NEXT", "Find the next occurrence of the specified text\nFind Next"},
+    {ID_EDIT_FIND_PREVIOUS, "ID_EDIT_FIND_PREVIOUS", "Find the previous occurrence of the specified text\nFind Previous"},
+    {ID_EDIT_REPLACE, "ID_EDIT_REPLACE", "Replace specific text with different text\nReplace"},
+    {ID_EDIT_GOTO_LINE, "ID_EDIT_GOTO_LINE", "Move to a specified line\nGo To Line"},
     // The framework's commands, with the framework's standard prompts. Close and Exit have ids of
     // their own: the toolkit would give its stock items keys (Ctrl+W, Ctrl+Q) that no key table has.
     {ID_FILE_NEW, "wxID_NEW", "Create a new document\nNew"},

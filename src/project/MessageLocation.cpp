@@ -23,8 +23,27 @@ static int LeadingNumber(const std::string& text)
     return static_cast<int>(std::min(value, static_cast<long long>(INT_MAX)));
 }
 
+// "FILE(LINE): " with `colon` at the colon; no compiler or run-time message has that shape.
+static bool ParseHitLocation(const std::string& s, size_t colon, std::string& file, int& line)
+{
+    if (colon < 3 || s[colon - 1] != ')' || (colon + 1 < s.size() && s[colon + 1] != ' '))
+        return false;
+    const size_t open = s.rfind('(', colon - 1);
+    if (open == std::string::npos || open == 0 || open + 2 > colon - 1)
+        return false;
+    for (size_t i = open + 1; i < colon - 1; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(s[i])))
+            return false;
+    line = LeadingNumber(s.substr(open + 1, colon - 1 - open - 1));
+    file = s.substr(0, open);
+    return true;
+}
+
 bool ParseMessageLocation(const std::string& text, std::string& file, int& line)
 {
+    // A hit of Find in Files is read first: its file may well begin with "luac".
+    if (const size_t colon = text.find(':', 2); colon != std::string::npos && ParseHitLocation(text, colon, file, line))
+        return true;
     // The compiler's prefix is "luac: "; whatever the two characters after the name are, they
     // are skipped with it.
     std::string s = text.compare(0, 4, "luac") == 0 ? text.substr(std::min<size_t>(6, text.size())) : text;

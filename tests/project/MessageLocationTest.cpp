@@ -40,6 +40,15 @@ const LocationCase kCases[] = {
     {"ab:c:d", true, "ab", 0},
     {"  /work/demo/main.lua:9: in function", true, "  /work/demo/main.lua", 9},
     {".../very/long/shortened/name.lua:5: msg", true, ".../very/long/shortened/name.lua", 5},
+    // A hit of Find in Files: "FILE(LINE): text", whatever the text holds.
+    {"src/main.lua(12): local t = a:b(1): c", true, "src/main.lua", 12},
+    {"/work/demo/f(2).lua(7): x", true, "/work/demo/f(2).lua", 7},
+    {"luac_util.lua(3): print(1)", true, "luac_util.lua", 3},
+    {"main.lua(4):", true, "main.lua", 4},
+    // Not that shape: read by the message rule as before.
+    {"main.lua(x): text:9:", true, "main.lua(x)", 0},
+    {"main.lua():5:m", true, "main.lua()", 5},
+    {"luac: f(3):5: m", true, "f(3)", 5},
 };
 
 TEST(MessageLocationTest, Cases)
