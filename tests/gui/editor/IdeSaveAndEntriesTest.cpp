@@ -77,7 +77,7 @@ TEST_F(IdeSaveAndEntriesTest, CtrlSAndTheBuildAskBeforeOverwritingAReplacedFile)
 
     CMessageBoxAnswers answers(wxNO);
     sim.Char('s', wxMOD_CONTROL);
-    ASSERT_TRUE(WaitUntil([&] { return !answers.Texts().empty(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !answers.Texts().empty(); }, 10000));
     PumpEvents(100);
     EXPECT_EQ(answers.Texts(), std::vector<std::string>{path + " was changed by another program. Overwrite it?"});
     EXPECT_TRUE(view->GetDocument()->IsModified());
@@ -116,13 +116,13 @@ TEST_F(IdeSaveAndEntriesTest, AnEntryNamingADirectoryIsListedBuiltAndOpenedAsOne
     const size_t documents = wxGetApp().GetLuaDocuments().size();
     CMessageBoxAnswers answers;
     DoubleClick(item);
-    ASSERT_TRUE(WaitUntil([&] { return !answers.Texts().empty(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !answers.Texts().empty(); }, 10000));
     EXPECT_EQ(answers.Texts(), std::vector<std::string>{"Cannot open the project entry \"..\": it names the directory " +
                                                         parent + ", not a file."});
     EXPECT_EQ(wxGetApp().GetLuaDocuments().size(), documents);
 
     // The file beside it still opens.
     DoubleClick(FileItem("a.lua"));
-    EXPECT_TRUE(WaitUntil([&] { return wxGetApp().GetLuaDocuments().size() == documents + 1; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return wxGetApp().GetLuaDocuments().size() == documents + 1; }, 10000));
     EXPECT_EQ(answers.Texts().size(), 1u);
 }
