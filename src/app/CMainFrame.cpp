@@ -23,6 +23,7 @@
 #include "app/AppTexts.h"
 #include "app/CCallStackBar.h"
 #include "app/CCorvelApp.h"
+#include "app/CFindInFiles.h"
 #include "app/COutputBar.h"
 #include "app/CVariablesBar.h"
 #include "app/CWatchList.h"
@@ -77,6 +78,11 @@ bool CMainFrame::Create(wxDocManager* manager)
     EnableDocking(CBRS_ALIGN_ANY);
     CreatePanes();
     RestoreLayout();
+    if (m_wndOutput != nullptr) {
+        m_pFindInFiles = std::make_unique<CFindInFiles>(*this, *m_wndOutput, m_project);
+        m_wndOutput->SetFindHandlers([this](const std::string& line) { return m_pFindInFiles->GoToHit(line); },
+                                     [this] { m_pFindInFiles->Cancel(); });
+    }
 
     if (m_wndCallStack != nullptr)
         m_wndCallStack->SetSession(&m_session);
@@ -408,6 +414,8 @@ bool CMainFrame::IsCommandEnabled(int number)
         return GetMode() == UIMODE_BREAK;
     case ID_DEBUG_BREAK:
         return GetMode() == UIMODE_RUN;
+    case ID_EDIT_FIND_IN_FILES:
+        return m_pFindInFiles != nullptr;
     default:
         return true;
     }
@@ -535,6 +543,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
     case ID_APP_EXIT: Close(); break;
     case ID_FILE_CLOSE: CloseActiveDocument(); break;
     case ID_APP_ABOUT: wxGetApp().OnAppAbout(); break;
+    case ID_EDIT_FIND_IN_FILES: m_pFindInFiles->Ask(); break;
     case ID_PROJECT_ADD_FILES: m_project.AddFiles(); break;
     case ID_PROJECT_SETTINGS: m_project.EditSettings(); break;
     case ID_BUILD_COMPILE: OnCompile(); break;

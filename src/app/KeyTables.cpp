@@ -30,6 +30,7 @@ static std::vector<KeyBinding> CommonKeys()
         {wxACCEL_SHIFT, WXK_F3, ID_EDIT_FIND_PREVIOUS},
         {wxACCEL_CTRL, 'H', ID_EDIT_REPLACE},
         {wxACCEL_CTRL, 'G', ID_EDIT_GOTO_LINE},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'F', ID_EDIT_FIND_IN_FILES},
     };
 }
 

@@ -45,6 +45,7 @@ static const CommandInfo kCommands[] = {
     {ID_EDIT_FIND_PREVIOUS, "ID_EDIT_FIND_PREVIOUS", "Find the previous occurrence of the specified text\nFind Previous"},
     {ID_EDIT_REPLACE, "ID_EDIT_REPLACE", "Replace specific text with different text\nReplace"},
     {ID_EDIT_GOTO_LINE, "ID_EDIT_GOTO_LINE", "Move to a specified line\nGo To Line"},
+    {ID_EDIT_FIND_IN_FILES, "ID_EDIT_FIND_IN_FILES", "Find text in the files of the project or of a folder\nFind in Files"},
     // The framework's commands, with the framework's standard prompts. Close and Exit have ids of
     // their own: the toolkit would give its stock items keys (Ctrl+W, Ctrl+Q) that no key table has.
     {ID_FILE_NEW, "wxID_NEW", "Create a new document\nNew"},

@@ -58,6 +58,8 @@ enum CommandNumber {
     ID_EDIT_FIND_PREVIOUS = 32807,
     ID_EDIT_REPLACE = 32808,
     ID_EDIT_GOTO_LINE = 32809,
+    // Searching the files of the project or of a folder.
+    ID_EDIT_FIND_IN_FILES = 32820,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_CLOSE = 57602,
