@@ -11,6 +11,12 @@ inline constexpr const char* kCannotLoadEditor = "Can't load Scintilla dll 'SciL
 inline constexpr const char* kStopDebugger = "This command will stop debugger";
 inline constexpr const char* kVersion = "1.0.0.1";
 inline constexpr const char* kUsage = "Usage: corvel [FILE | -p FILE | -pt FILE PRINTER [DRIVER [PORT]]]";
+// The start-up question about copies of unsaved documents left by an IDE that did not end
+// normally: the count, then one line per document.
+inline constexpr const char* kRecoveryQuestion =
+    "Corvel did not close normally. Restore the unsaved changes of %d document(s)?\n\n%s";
+inline constexpr const char* kRecoveryUntitled = "(untitled document)";
+inline constexpr const char* kRecoveryMore = "(and %d more)";
 }
 
 // Where the Help menu's commands lead: one place, so they are settings rather than code.

@@ -1,7 +1,9 @@
 // Start-up in its order: the editing component (linked in), settings, recent files, the Lua
-// document template, the main frame in mode 0, the command line, the window shown.
+// document template, the main frame in mode 0, the command line, the window shown, the copies of
+// unsaved work (the offer of those an earlier run left, the timer that keeps them).
 #include "app/CCorvelApp.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include "EmbeddedResources.h"
 #include "app/AppTexts.h"
 #include "app/CMainFrame.h"
+#include "app/CRecoveryStore.h"
 #include "editor/CLuaDoc.h"
 #include "editor/CommandIds.h"
 #include "editor/DialogHooks.h"
@@ -58,6 +61,7 @@ bool CCorvelApp::OnInit()
     std::vector<wxString> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i]);
+    InstallEndSignals();
     m_bStarted = InitInstance(args);
     // A failed start still returns true, so that OnRun can end with status 1 after the report.
     return true;
@@ -113,6 +117,7 @@ bool CCorvelApp::InitInstance(const std::vector<wxString>& args)
     m_pMainFrame->Show();
     m_pMainFrame->Raise();
     ReportStartupProbe();
+    StartRecovery();
     return true;
 }
 
@@ -135,6 +140,7 @@ void CCorvelApp::ReportStartupProbe()
 
 int CCorvelApp::ExitInstance()
 {
+    StopRecovery();
     if (m_pDocManager != nullptr && m_pSettings != nullptr) {
         m_pDocManager->FileHistorySave(*m_pSettings);
         m_pSettings->Flush();
@@ -155,8 +161,9 @@ int CCorvelApp::ExitInstance()
     return 0;
 }
 
-CMainFrame* CCorvelApp::StartForTest(const std::vector<wxString>& args)
+CMainFrame* CCorvelApp::StartForTest(const std::vector<wxString>& args, bool offerRecovery)
 {
+    m_bOfferRecovery = offerRecovery;
     m_bStarted = InitInstance(args);
     if (!m_bStarted)
         ExitInstance();
@@ -182,6 +189,87 @@ void CCorvelApp::OnMainFrameGone(wxWindowDestroyEvent& event)
     if (event.GetEventObject() == m_pMainFrame)
         m_pMainFrame = nullptr;
     event.Skip();
+}
+
+namespace {
+// The signal that asks the IDE to end (SIGTERM, SIGHUP at log-out, SIGINT), 0 before one came.
+volatile std::sig_atomic_t s_nEndSignal = 0;
+constexpr int kRecoveryTimerMs = 500;
+// How long an IDE whose window no longer serves events may take to end after such a signal.
+constexpr unsigned kEndSignalGraceSeconds = 3;
+
+void NoteEndSignal(int signal)
+{
+    s_nEndSignal = signal;
+    alarm(kEndSignalGraceSeconds);
+}
+} // namespace
+
+// The copies of modified documents are written by a timer; an ending signal is only noted, and
+// the timer writes every copy before the signal is raised again with its default action (a
+// window that serves no events still ends, by the alarm).
+void CCorvelApp::InstallEndSignals()
+{
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction previous = {};
+        // One that was ignored (nohup) stays ignored.
+        if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = NoteEndSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+void CCorvelApp::StartRecovery()
+{
+    m_pRecovery = std::make_unique<CRecoveryStore>();
+    m_recoveryTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &CCorvelApp::OnRecoveryTimer, this, m_recoveryTimer.GetId());
+    m_recoveryTimer.Start(kRecoveryTimerMs);
+    if (m_bOfferRecovery)
+        m_pRecovery->OfferRestore(*m_pDocManager);
+}
+
+// Only a clean exit comes here: the copies are no longer needed.
+void CCorvelApp::StopRecovery()
+{
+    m_recoveryTimer.Stop();
+    Unbind(wxEVT_TIMER, &CCorvelApp::OnRecoveryTimer, this, m_recoveryTimer.GetId());
+    if (m_pRecovery != nullptr)
+        m_pRecovery->Discard();
+    m_pRecovery.reset();
+}
+
+void CCorvelApp::OnRecoveryTimer(wxTimerEvent&)
+{
+    if (m_pRecovery == nullptr)
+        return;
+    if (s_nEndSignal != 0) {
+        EndOnSignal(s_nEndSignal);
+        return;
+    }
+    m_pRecovery->Scan(GetLuaDocuments());
+}
+
+// Keys that reached the window before the signal are part of the work: they are served first.
+// With nothing modified, nothing is left behind, as at a clean exit.
+void CCorvelApp::EndOnSignal(int signal)
+{
+    static bool ending = false;
+    if (ending)
+        return;
+    ending = true;
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(wxEVT_CATEGORY_ALL);
+    if (m_pRecovery != nullptr) {
+        m_pRecovery->WriteAll(GetLuaDocuments());
+        if (!m_pRecovery->HasCopies())
+            m_pRecovery->Discard();
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 void CCorvelApp::InstallResources()

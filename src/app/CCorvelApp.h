@@ -1,6 +1,7 @@
 // The application object: start-up and shut-down, the Lua document template, the per-user
 // settings and recent files, and the services the frame, panes and views share (finding,
-// opening and showing the editor of a project file, saving the project's modified files).
+// opening and showing the editor of a project file, saving the project's modified files), and
+// the copies of unsaved documents kept against a crash or an ending signal.
 #pragma once
 
 #include <memory>
@@ -9,12 +10,14 @@
 
 #include <wx/app.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include "app/CMainFrameHost.h"
 
 class CLuaView;
 class CMainFrame;
 class CProjectFile;
+class CRecoveryStore;
 class wxDocManager;
 class wxDocument;
 class wxDocTemplate;
@@ -34,7 +37,8 @@ public:
     bool InitInstance(const std::vector<wxString>& args);
     int ExitInstance();
     // For window tests: the whole start-up on `args`, then the main frame; null on failure.
-    CMainFrame* StartForTest(const std::vector<wxString>& args = {});
+    // The question about unsaved work of an earlier run is asked only when `offerRecovery`.
+    CMainFrame* StartForTest(const std::vector<wxString>& args = {}, bool offerRecovery = false);
     // For window tests: closes the main window as the user would (with its questions) and
     // serves events until it is gone; false when the close was cancelled.
     bool CloseForTest();
@@ -53,6 +57,8 @@ public:
     int GetEndStatus() const { return m_nEndStatus; }
     wxDocManager* GetDocManager() const { return m_pDocManager; }
     wxFileConfig* GetSettings() const { return m_pSettings.get(); }
+    // The copies of modified documents kept against a crash; null outside a run.
+    CRecoveryStore* GetRecoveryStore() const { return m_pRecovery.get(); }
     // The documents of the Lua template, in the template's order.
     std::vector<class CLuaDoc*> GetLuaDocuments() const;
 
@@ -67,6 +73,11 @@ private:
     void Report(const wxString& text);
     void PrintAndEnd(wxDocument& document, const wxString& printer);
     void OnMainFrameGone(wxWindowDestroyEvent& event);
+    void StartRecovery();
+    void StopRecovery();
+    void OnRecoveryTimer(wxTimerEvent& event);
+    void EndOnSignal(int signal);
+    static void InstallEndSignals();
 
     wxDocManager* m_pDocManager = nullptr;
     std::unique_ptr<wxFileConfig> m_pSettings;
@@ -77,6 +88,9 @@ private:
     // The exit status of a start that ended before the window was shown: 1 for a failure, 0
     // once the command line's printing is done.
     int m_nEndStatus = 1;
+    std::unique_ptr<CRecoveryStore> m_pRecovery;
+    wxTimer m_recoveryTimer;
+    bool m_bOfferRecovery = true;
 };
 
 wxDECLARE_APP(CCorvelApp);

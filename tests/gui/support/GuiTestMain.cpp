@@ -1,5 +1,5 @@
 // Entry point of the window tests: the IDE's application object without its start-up, an
-// active event loop, settings in a scratch directory, and wx asserts failing the test.
+// active event loop, settings and state in a scratch directory, and wx asserts failing the test.
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,8 +18,11 @@ static void FailOnAssert(const wxString& file, int line, const wxString& func, c
 static void UseScratchConfig()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "corvel-config-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data()))
+    if (char* made = mkdtemp(pattern.data())) {
         setenv("XDG_CONFIG_HOME", made, 1);
+        // The recovery folder too: no test writes or offers copies under the real home.
+        setenv("XDG_STATE_HOME", (std::string(made) + "/state").c_str(), 1);
+    }
 }
 
 int main(int argc, char** argv)
