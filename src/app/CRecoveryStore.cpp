@@ -17,6 +17,9 @@
 #include "editor/DialogHooks.h"
 #include "editor/ScintillaMessages.h"
 #include "editor/SingleByteText.h"
+#include "editor/TextFromBytes.h"
+#include "editor/WxFilePath.h"
+#include "platform/Path.h"
 
 namespace {
 constexpr size_t kListedCopies = 20;
@@ -25,7 +28,7 @@ wxString RestoreQuestion(const std::vector<CRecoveryFolder::Copy>& copies)
 {
     wxString list;
     for (size_t i = 0; i < copies.size() && i < kListedCopies; ++i)
-        list += (copies[i].hasPath ? wxString::FromUTF8(copies[i].path) : wxString(AppTexts::kRecoveryUntitled)) + "\n";
+        list += (copies[i].hasPath ? TextFromBytes(copies[i].path) : wxString(AppTexts::kRecoveryUntitled)) + "\n";
     if (copies.size() > kListedCopies)
         list += wxString::Format(AppTexts::kRecoveryMore, static_cast<int>(copies.size() - kListedCopies)) + "\n";
     list.RemoveLast();
@@ -49,8 +52,8 @@ void PutText(CLuaEditor& editor, const std::string& bytes)
 // IDEs) becomes a new untitled document rather than replace the first one's text.
 CLuaDoc* RestoreCopy(wxDocManager& manager, const CRecoveryFolder::Copy& copy, bool secondOfItsFile)
 {
-    const bool named = copy.hasPath && !secondOfItsFile;
-    const wxString path = wxString::FromUTF8(copy.path);
+    wxString path;
+    const bool named = copy.hasPath && !secondOfItsFile && WxFilePath::FromBytes(copy.path, path);
     wxDocument* opened = named && wxFileExists(path) ? manager.CreateDocument(path, wxDOC_SILENT) : nullptr;
     wxDocument* document = opened != nullptr ? opened : manager.CreateDocument(wxEmptyString, wxDOC_NEW);
     auto* lua = dynamic_cast<CLuaDoc*>(document);
@@ -58,7 +61,7 @@ CLuaDoc* RestoreCopy(wxDocManager& manager, const CRecoveryFolder::Copy& copy, b
     if (view == nullptr)
         return nullptr;
     if (named && opened == nullptr) {
-        lua->SetTitle(wxFileName(path).GetFullName());
+        lua->SetTitle(TextFromBytes(Path::FileName(copy.path)));
         lua->SetFilename(path, true);
         lua->SetDocumentSaved(true);
     }
@@ -179,7 +182,7 @@ CRecoveryStore::Version CRecoveryStore::Observe(const Entry& entry, const CLuaDo
     // A document never saved has its title as its file name, not a path.
     version.hasPath = document.GetDocumentSaved();
     if (version.hasPath)
-        version.path = document.GetFilename().utf8_string();
+        version.path = WxFilePath::ToBytes(document.GetFilename());
     return version;
 }
 
@@ -220,7 +223,7 @@ bool CRecoveryStore::Write(Entry& entry, CLuaDoc& document)
     CRecoveryFolder::Copy copy;
     copy.hasPath = document.GetDocumentSaved();
     if (copy.hasPath)
-        copy.path = document.GetFilename().utf8_string();
+        copy.path = WxFilePath::ToBytes(document.GetFilename());
     copy.bytes = document.GetLuaView()->GetEditor().GetBytes();
     // A failed write leaves the previous copy, if any, whole.
     if (!m_folder.Write(entry.name, copy))
