@@ -66,6 +66,7 @@ CDebugger::CDebugger()
     m_proxy = {{&CDebugger::ProxySend}, this, true};
     m_directProxy = {{&CDebugger::ProxySend}, this, false};
     m_output.Start();
+    m_engine.GetMemoryCap().SetHandler(&CDebugger::OnMemoryExceeded);
     theDebugger = this;
     s_pHookTarget = this;
 }
@@ -574,6 +575,7 @@ void CDebugger::OnCountEvent(lua_State* L)
         ExitRun();
         return;
     }
+    m_engine.GetMemoryCap().Check(L);
     const bool pending = m_bIndexPending.load(std::memory_order_acquire);
     if (pending)
         TakePublishedIndex();
@@ -770,4 +772,30 @@ void CDebugger::ExitRun()
     m_engine.Close();
     m_bRunOver.store(true);
     std::longjmp(*t_pExitJump, 1);
+}
+
+// ---- the memory cap ---------------------------------------------------------------------------
+
+// Inside the collector. The worker's frames up to its start function hold no object with a
+// destructor wherever Lua may raise an error (which any allocation may), so the run can end
+// from here. A watch's or value tip's chunk runs in a thread of its own with its own hook, always
+// inside a protected call: it fails as Lua's own out-of-memory error would. Any other thread
+// goes on; the worker's next count event or collection ends the run.
+void CDebugger::OnMemoryExceeded(lua_State* L)
+{
+    CDebugger* self = HookTarget();
+    if (self == nullptr)
+        return;
+    if (IsWorkerThread())
+        self->EndOutOfMemory();
+    else if (lua_gethook(L) != CLuaDebugEngine::DebugHook)
+        luaL_error(L, "%s", DebugTexts::kOutOfMemoryError);
+}
+
+void CDebugger::EndOutOfMemory()
+{
+    if (m_bExiting.load())
+        return;
+    m_engine.ReportOutOfMemory();
+    ExitRun();
 }

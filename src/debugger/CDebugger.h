@@ -53,6 +53,9 @@ public:
     void SetInterpreterPath(const std::string& path) { m_strInterpreter = path; }
     // For tests of the damaged-chunk check: the program run as CHECKER --check CHUNK.
     void SetCheckerPath(const std::string& path) { m_strChecker = path; }
+    // The cap on the program's Lua memory in MB, from the next run; 0 or less: the default.
+    void SetMemoryLimitMB(long megabytes) { m_engine.GetMemoryCap().SetLimitMB(megabytes); }
+    int GetMemoryLimitKB() const { return m_engine.GetMemoryCap().GetLimitKB(); }
 
     // Commands (user-interface thread). The step commands act only while the program is
     // paused; Go never starts a second run over an active one.
@@ -137,6 +140,9 @@ private:
     // The thread whose program hook is set (only one, as with the stock library), null for none.
     std::atomic<lua_State*> m_pProgramHookThread{nullptr};
     void OnCountEvent(lua_State* L);
+    // The memory cap's handler: the run ends with "not enough memory" (a watch's evaluation fails).
+    static void OnMemoryExceeded(lua_State* L);
+    void EndOutOfMemory();
     void OnLineEvent(lua_State* L, const char* file, int line, bool marked, bool modeStops);
     void StopAt(lua_State* L, const char* file, int line);
     // Ends the run: exit notifications, state closed, and the worker leaves for its start

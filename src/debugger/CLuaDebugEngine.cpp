@@ -29,6 +29,7 @@ int CLuaDebugEngine::Open(const std::string& chunkPath)
         return 0;
     CLuaBuiltins::SetHost(this);
     CLuaBuiltins::Register(m_L);
+    m_memoryCap.Plant(m_L);
     lua_sethook(m_L, DebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
     if (luaL_loadfile(m_L, chunkPath.c_str()) != 0) {
         const char* message = lua_tostring(m_L, -1);
@@ -55,8 +56,14 @@ int CLuaDebugEngine::Run()
     lua_insert(m_L, chunk);
     m_nRunStatus = lua_pcall(m_L, 0, LUA_MULTRET, chunk);
     if (m_nRunStatus == LUA_ERRMEM)
-        Notify(WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(DebugTexts::kOutOfMemory));
+        ReportOutOfMemory();
     return 1;
+}
+
+void CLuaDebugEngine::ReportOutOfMemory()
+{
+    m_nRunStatus = LUA_ERRMEM;
+    Notify(WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(DebugTexts::kOutOfMemory));
 }
 
 void CLuaDebugEngine::Close()
@@ -65,6 +72,7 @@ void CLuaDebugEngine::Close()
         // Finalizers run by lua_close must not reach the hook of a run that is ending.
         lua_sethook(m_L, nullptr, 0, 0);
         CFunctionBreakpoints::StopPlanting();
+        m_memoryCap.Disarm();
         lua_close(m_L);
         m_L = nullptr;
     }

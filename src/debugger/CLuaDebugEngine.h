@@ -11,6 +11,7 @@
 #include <corvel/plugin.h>
 
 #include "debugger/CLuaBuiltins.h"
+#include "debugger/CMemoryCap.h"
 #include "lua/LuaApi.h"
 #include "platform/DynamicLibrary.h"
 
@@ -33,6 +34,8 @@ public:
     int Open(const std::string& chunkPath);
     // Runs the loaded chunk under a protected call with _ERRORMESSAGE as error function.
     int Run();
+    // The end of a run that ran out of memory: its text in the Debug output, and its status.
+    void ReportOutOfMemory();
     // Closes the state, then frees the plug-in modules last first.
     void Close();
 
@@ -71,6 +74,9 @@ public:
     // The status of the last run's protected call (0 when the program ended without error).
     int GetRunStatus() const { return m_nRunStatus; }
     bool IsOpen() const { return m_L != nullptr; }
+    // The cap on the program's memory, planted in every state Open makes.
+    CMemoryCap& GetMemoryCap() { return m_memoryCap; }
+    const CMemoryCap& GetMemoryCap() const { return m_memoryCap; }
     const std::vector<int>& GetRowLevels() const { return m_arrRowLevels; }
     // The thread whose stack inspection reads (the stop's thread), null without a state.
     lua_State* GetInspectState() const { return InspectState(); }
@@ -106,6 +112,7 @@ private:
     int m_nRunStatus = 0;
     int m_nFallbackRow = -1;
     std::atomic<const char*> m_pErrorText{nullptr};
+    CMemoryCap m_memoryCap;
     std::vector<int> m_arrRowLevels;   // stack level of each call-stack row
 };
 

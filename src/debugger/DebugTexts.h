@@ -7,6 +7,8 @@ inline constexpr const char* kProgramExited = "The program has exited...\n";
 inline constexpr const char* kExitOutsideProgram = "os.exit can end the program only from the program's own code";
 // Lua calls no error handler when memory runs out; the stock interpreter writes this.
 inline constexpr const char* kOutOfMemory = "not enough memory\n";
+// The error a watch's evaluation fails with past the program's memory cap.
+inline constexpr const char* kOutOfMemoryError = "not enough memory";
 inline constexpr const char* kBreakpointsMoved =
     "One or more breakpoints are not positioned on valid lines. These breakpoints have been moved "
     "to the next valid line.";
