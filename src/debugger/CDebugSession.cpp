@@ -71,6 +71,7 @@ bool CDebugSession::Start(bool stopAtFirstLine)
     if (!m_debugger.StartWorker())
         return false;
     m_bRunStarted = true;
+    m_bAbandoned = false;
     return true;
 }
 
@@ -115,6 +116,16 @@ void CDebugSession::Stop(bool mayDefer)
 void CDebugSession::RequestStop()
 {
     m_debugger.RequestStop();
+}
+
+void CDebugSession::AbandonRun()
+{
+    if (!IsStopPending() || m_bAbandoned)
+        return;
+    m_bAbandoned = true;
+    m_bInStop = false;
+    ClearRows();
+    SetMode(UIMODE_PROJECT);
 }
 
 bool CDebugSession::Restart()
@@ -314,7 +325,8 @@ void CDebugSession::OnDebugExited()
 {
     m_bInStop = false;
     ClearRows();
-    SetMode(UIMODE_PROJECT);
+    if (!m_bAbandoned)
+        SetMode(UIMODE_PROJECT);
 }
 
 void CDebugSession::OnClearCallStack()

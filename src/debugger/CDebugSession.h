@@ -58,6 +58,13 @@ public:
     void Stop(bool mayDefer = false);
     // Asks the run to end without waiting; the caller's loop serves the exit path.
     void RequestStop();
+    // A stop was requested and the run's worker has not ended yet.
+    bool IsStopPending() const { return m_debugger.IsStopRequested(); }
+    // Gives up waiting for a stop requested of a run whose program does not return from a C
+    // call: the front end goes back to UIMODE_PROJECT at once, and its next run starts once
+    // the worker has ended (at the program's next return to Lua), which CheckRunEnd reports
+    // as always.
+    void AbandonRun();
     // Stop, end of run, Go.
     bool Restart();
     // Once a started run's worker has ended and its messages are served: the worker released,
@@ -158,6 +165,7 @@ private:
     bool m_bRunStarted = false;    // a run was started and its end not yet checked
     bool m_bInStop = false;        // between a stop's first message and its 1029
     bool m_bBreakpointHit = false;
+    bool m_bAbandoned = false;     // the run's end is no longer waited for: its exit changes no mode
     int m_nMode;
     std::string m_strStopFile;
     int m_nStopLine = 0;

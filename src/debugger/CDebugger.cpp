@@ -17,6 +17,7 @@
 #include "debugger/DebugMessages.h"
 #include "debugger/DebugTexts.h"
 #include "debugger/IDebuggerUI.h"
+#include "debugger/IProgramInput.h"
 #include "platform/CMessageCarrier.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
@@ -183,8 +184,10 @@ void CDebugger::RunToCursor()
 
 void CDebugger::BreakExecution()
 {
-    if (IsRunActive() && !IsPaused())
+    if (IsRunActive() && !IsPaused()) {
         SetModeUnlessStopping(DM_BREAK);
+        ArmHook(false);
+    }
 }
 
 void CDebugger::StopDebugging()
@@ -244,6 +247,8 @@ bool CDebugger::StartWorker()
     if (IsRunActive())
         return false;
     ReleaseWorker();
+    if (m_pInput != nullptr)
+        m_pInput->Renew();
     m_bExiting.store(false);
     m_bRunOver.store(false);
     m_nExitStatus.store(kNoExitStatus);
@@ -338,10 +343,44 @@ void CDebugger::RequestStop()
     // A worker already on its exit path gets no UIMODE_RUN after its UIMODE_PROJECT.
     if (!IsStopping() && !m_bExiting.load()) {
         m_nMode.store(DM_STOP);
+        ArmHook(true);
+        EndInput();
         Resume();
     } else {
+        EndInput();
         m_evResume.Set();
     }
+}
+
+// After the stop is armed: a read that the end of its input returns must find it.
+void CDebugger::EndInput()
+{
+    if (m_pInput != nullptr)
+        m_pInput->End();
+}
+
+// Lua's lua_sethook only stores the hook, its mask and its count, so it may be called while the
+// worker runs; the worker's own hook changes race it (see SetHook and TakeArming). A full hook
+// needs no arming: its line events see Break, and Stop is seen at the return event of the C
+// function the worker is in. Otherwise a return event is armed: that of a C function (the
+// worker was inside it) sets the hook the mode wants, and the line event after the call is
+// still seen. Stop also takes the next instruction of a worker that runs Lua; Break there is
+// seen at the hook's own next event, as it always was (a Break asked as a run starts still
+// finds the program a little way in).
+void CDebugger::ArmHook(bool stop)
+{
+    std::lock_guard<std::mutex> lock(m_armMutex);
+    lua_State* L = m_pArmState;
+    if (L == nullptr)
+        return;
+    const int mask = lua_gethookmask(L);
+    if ((mask & LUA_MASKLINE) != 0)
+        return;
+    m_nArmings.fetch_add(1);
+    if (stop)
+        lua_sethook(L, CLuaDebugEngine::DebugHook, mask | LUA_MASKRET | LUA_MASKCOUNT, 1);
+    else
+        lua_sethook(L, CLuaDebugEngine::DebugHook, mask | LUA_MASKRET, lua_gethookcount(L));
 }
 
 void CDebugger::StopAtFirstLine()
@@ -402,6 +441,8 @@ void CDebugger::ReleaseWorker()
         return;
     delete m_pWorker;
     m_pWorker = nullptr;
+    // Between runs the input is at its end, as for a program started with none.
+    EndInput();
 }
 
 // ---- worker ---------------------------------------------------------------------------------
@@ -448,6 +489,10 @@ void CDebugger::WorkerMain()
 {
     std::jmp_buf exitJump;
     t_pExitJump = &exitJump;
+    {
+        std::lock_guard<std::mutex> lock(m_armMutex);
+        m_pArmState = m_engine.m_L;
+    }
     if (setjmp(exitJump) == 0) {
         m_nDepth = 0;
         m_pSlotThread = m_engine.m_L;
@@ -531,6 +576,9 @@ void CDebugger::SetHook(lua_State* L, HookState state)
     if (main ? state == m_nHookState && !m_bHookChanged : (lua_gethookmask(L) & LUA_MASKLINE) != 0)
         return;
     m_bHookChanged = false;
+    // An arming made before this change is replaced by it.
+    if (main)
+        m_nArmingsSeen = m_nArmings.load();
     switch (state) {
     case kHookQuiet:
         lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCOUNT, kQuietCount);
@@ -559,6 +607,11 @@ void CDebugger::SetHook(lua_State* L, HookState state)
         m_functions.Forget();
     }
     m_nHookState = state;
+    // A command that changed the mode after it was read for this change armed the hook after
+    // the change, or is seen now: commands set the mode before they arm, and this read-modify-
+    // write orders the hook's stores above before the read.
+    if (state != kHookFull && m_nMode.fetch_or(0) != DM_RUN)
+        SetHook(L, kHookFull);
 }
 
 // A mode or breakpoint change seen at a call event of the main thread.
@@ -571,7 +624,8 @@ void CDebugger::RetuneHook(lua_State* L)
 
 void CDebugger::OnCountEvent(lua_State* L)
 {
-    if (m_nMode.load(std::memory_order_relaxed) == DM_STOP) {
+    const int mode = m_nMode.load(std::memory_order_relaxed);
+    if (mode == DM_STOP) {
         ExitRun();
         return;
     }
@@ -579,10 +633,39 @@ void CDebugger::OnCountEvent(lua_State* L)
     const bool pending = m_bIndexPending.load(std::memory_order_acquire);
     if (pending)
         TakePublishedIndex();
-    if (!pending && m_nMode.load(std::memory_order_relaxed) == DM_RUN)
+    if (L != m_engine.m_L)
+        return;
+    const bool armed = TakeArming(L);
+    if (!pending && !armed && mode == DM_RUN)
         return;   // nothing changed since the hook was chosen
-    if (L == m_engine.m_L)
-        SetHook(L, WantedHook(L));
+    // An armed hook is not the one m_nHookState names, whatever that is.
+    m_bHookChanged = m_bHookChanged || armed;
+    SetHook(L, WantedHook(L));
+}
+
+// Whether a count event of the main thread came from an arming: one made since the hook was
+// last set, or any count event of a hook that counts nothing itself.
+bool CDebugger::TakeArming(lua_State* L)
+{
+    const unsigned armings = m_nArmings.load(std::memory_order_relaxed);
+    const bool counts = m_nHookState != kHookFull ||
+                        (L == m_pProgramHookThread.load(std::memory_order_relaxed) && m_nProgramCount > 0);
+    if (armings == m_nArmingsSeen && counts)
+        return false;
+    m_nArmingsSeen = armings;
+    return true;
+}
+
+void CDebugger::OnArmedCall(lua_State* L, lua_Debug* ar)
+{
+    if (ar->event != LUA_HOOKCALL && m_nMode.load(std::memory_order_relaxed) == DM_BREAK) {
+        lua_getinfo(L, "S", ar);
+        if (ar->what == nullptr || ar->what[0] != 'C')
+            return;
+    }
+    TakeArming(L);
+    m_bHookChanged = true;
+    RetuneHook(L);
 }
 
 void CDebugger::TakePublishedIndex()
@@ -767,6 +850,10 @@ void CDebugger::ExitRun()
     m_bExiting.store(true);
     m_bPaused.store(false);
     m_bInspectable.store(false);
+    {
+        std::lock_guard<std::mutex> lock(m_armMutex);
+        m_pArmState = nullptr;
+    }
     Notify(WM_DEBUG_EXITED);
     Notify(WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(DebugTexts::kProgramExited));
     m_engine.Close();

@@ -20,6 +20,7 @@
 class CMessageCarrier;
 class CProject;
 class IDebuggerUI;
+class IProgramInput;
 
 enum DebugMode {
     DM_RUN = 0,
@@ -53,6 +54,9 @@ public:
     void SetInterpreterPath(const std::string& path) { m_strInterpreter = path; }
     // For tests of the damaged-chunk check: the program run as CHECKER --check CHUNK.
     void SetCheckerPath(const std::string& path) { m_strChecker = path; }
+    // The program's standard input where the front end owns it (null: none): renewed before
+    // each run, ended by every stop request and once the run's worker is released.
+    void SetProgramInput(IProgramInput* input) { m_pInput = input; }
     // The cap on the program's Lua memory in MB, from the next run; 0 or less: the default.
     void SetMemoryLimitMB(long megabytes) { m_engine.GetMemoryCap().SetLimitMB(megabytes); }
     int GetMemoryLimitKB() const { return m_engine.GetMemoryCap().GetLimitKB(); }
@@ -72,7 +76,8 @@ public:
     // The same, but always waits: for callers that are not inside a message handler.
     void StopDebuggingAndWait();
     // The first half of StopDebugging: the worker is told to end and woken, not waited for
-    // (for a caller whose loop goes on serving the worker's exit path).
+    // (for a caller whose loop goes on serving the worker's exit path). A worker inside a C
+    // call ends when the call returns, before the next instruction of the program.
     void RequestStop();
     bool PrepareRun();
     // PrepareRun with an explicit chunk and no project work (relocation).
@@ -93,6 +98,8 @@ public:
     bool IsRunActive() const;
     // The worker is waiting in its stop sequence for a resume.
     bool IsPaused() const { return m_bPaused.load(); }
+    // A stop was requested and the run has not ended yet.
+    bool IsStopRequested() const { return IsStopping() && IsRunActive(); }
     int GetMode() const { return m_nMode.load(); }
     // How the last run ended, for a shell: the status given to os.exit, else 0 when the chunk
     // returned and 1 when it ended with an error.
@@ -124,9 +131,15 @@ private:
         const unsigned slot = static_cast<unsigned>(ar->i_ci);
         if (isCall && slot < kSlots)
             m_slots[slot].source = nullptr;
-        if (m_bCanTrack && L == m_engine.m_L && ar->event != LUA_HOOKTAILRET)
+        if (L != m_engine.m_L || ar->event == LUA_HOOKTAILRET)
+            return;
+        if (m_bCanTrack)
             TrackCall(L, ar, isCall);
+        else if (__builtin_expect(m_nHookState == kHookQuiet, 0))
+            OnArmedCall(L, ar);
     }
+    // A call or return event where the quiet hook watches none: a command armed the hook.
+    void OnArmedCall(lua_State* L, lua_Debug* ar);
     // Hands one hook event to the handler of its kind.
     void DispatchEvent(lua_State* L, lua_Debug* ar);
     void OnLineHook(lua_State* L, lua_Debug* ar);
@@ -140,6 +153,13 @@ private:
     // The thread whose program hook is set (only one, as with the stock library), null for none.
     std::atomic<lua_State*> m_pProgramHookThread{nullptr};
     void OnCountEvent(lua_State* L);
+    // Break and Stop reach a worker that runs no Lua (inside a blocking C call) through its main
+    // thread's hook: armed for the return of the C function (Stop also for the next instruction)
+    // and set as the mode wants at that event. Commands only; the worker's own hook changes see
+    // an arming that raced them by the count of armings.
+    void ArmHook(bool stop);
+    void EndInput();
+    bool TakeArming(lua_State* L);
     // The memory cap's handler: the run ends with "not enough memory" (a watch's evaluation fails).
     static void OnMemoryExceeded(lua_State* L);
     void EndOutOfMemory();
@@ -224,6 +244,14 @@ private:
     CEvent m_evResume;
     // User-interface thread only: the worker of the current or last run, until released.
     CWorkerThread* m_pWorker = nullptr;
+    // The run's main thread while its state is open and the worker may run it (set by the
+    // worker, under m_armMutex, which ArmHook holds while it sets the hook).
+    std::mutex m_armMutex;
+    lua_State* m_pArmState = nullptr;
+    // Armings made by commands, and how many the worker's last hook change has replaced.
+    std::atomic<unsigned> m_nArmings{0};
+    unsigned m_nArmingsSeen = 0;
+    IProgramInput* m_pInput = nullptr;
     // The Run To Cursor target: written by the user-interface thread only while the worker
     // waits in a stop, before the resume that releases it, and read only by the worker after.
     std::string m_strTargetFile;

@@ -23,5 +23,11 @@ inline constexpr const char* kDamagedChunkMiddle = " is damaged (";
 inline constexpr const char* kDamagedChunkEnd = "); rebuild the project.";
 // Followed by the interpreter's path, ": " and the reason.
 inline constexpr const char* kCannotExecute = "Cannot start the Lua interpreter ";
+// The status bar while a stop of the IDE's run is pending.
+inline constexpr const char* kStopping = "Stopping...";
+// Asked when a stop is still pending after a second.
+inline constexpr const char* kEndRunAnyway =
+    "The program does not return from a call into C. End the debug session anyway? It ends when the "
+    "program next returns to Lua.";
 
 } // namespace DebugTexts
