@@ -39,6 +39,8 @@
 wxIMPLEMENT_APP_NO_MAIN(CCorvelApp);
 
 static constexpr int kRecentFiles = 4;
+// The cap on a debugged program's Lua memory in MB; absent or 0: half the physical memory.
+static const char* const kMemoryLimitKey = "/Debug/MemoryLimitMB";
 
 // The framework's document manager with a recent-file list of four entries.
 class CCorvelDocManager : public wxDocManager {
@@ -106,6 +108,8 @@ bool CCorvelApp::InitInstance(const std::vector<wxString>& args)
         return false;
     }
     SetTopWindow(m_pMainFrame);
+    m_pMainFrame->GetDebugger().SetProgramInput(&m_programInput);
+    m_pMainFrame->GetDebugger().SetMemoryLimitMB(m_pSettings->ReadLong(kMemoryLimitKey, 0));
     m_pMainFrame->Bind(wxEVT_DESTROY, &CCorvelApp::OnMainFrameGone, this);
     m_pMainFrame->SetMode(0);
 

@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 
 #include "app/CMainFrameHost.h"
+#include "debugger/CProgramInputPipe.h"
 
 class CLuaView;
 class CMainFrame;
@@ -84,6 +85,8 @@ private:
     CMainFrame* m_pMainFrame = nullptr;
     // What the editor asks of the frame, installed for the whole run.
     CMainFrameHost m_editorHost;
+    // The debugged program's standard input: a pipe of the IDE's, renewed at every run.
+    CProgramInputPipe m_programInput;
     bool m_bStarted = false;
     // The exit status of a start that ended before the window was shown: 1 for a failure, 0
     // once the command line's printing is done.

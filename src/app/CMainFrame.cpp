@@ -554,7 +554,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
     case ID_BUILD_EXECUTE: OnExecute(); break;
     case ID_DEBUG_GO: m_session.Resume(); break;
     case ID_DEBUG_RESTART: OnRestart(); break;
-    case ID_DEBUG_STOP: m_session.Stop(true); break;
+    case ID_DEBUG_STOP: m_pendingStop.Request(); break;
     case ID_DEBUG_BREAK: m_session.Break(); break;
     case ID_DEBUG_STEP_INTO: m_session.StepInto(); break;
     case ID_DEBUG_STEP_OVER: m_session.StepOver(); break;
@@ -651,10 +651,10 @@ void CMainFrame::OnExecute()
 
 void CMainFrame::OnRestart()
 {
-    m_session.Stop();
-    m_session.CheckRunEnd();
-    if (ProjectHasFiles())
-        OnGo();
+    m_pendingStop.Request([this] {
+        if (ProjectHasFiles())
+            OnGo();
+    });
 }
 
 // Documents are tabs: Tile puts every document side by side, Cascade gathers them into one tab

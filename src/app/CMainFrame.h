@@ -12,6 +12,7 @@
 
 #include "app/CCJMDIFrameWnd.h"
 #include "app/CMDIClientWnd.h"
+#include "app/CPendingStop.h"
 #include "debugger/CDebugSession.h"
 #include "debugger/IDebugSessionView.h"
 #include "platform/CMessageCarrier.h"
@@ -155,6 +156,8 @@ private:
     CDebugSession m_session;
     // A run that goes on this long after a resume shows the call stack cleared; a step keeps it.
     wxTimer m_runTimer;
+    // Stop Debugging and Restart: the window never waits for the run's worker.
+    CPendingStop m_pendingStop{*this, m_session};
     int m_nShownMode = -1;   // the mode the key table, menus and title show
 
     bool m_bDocumentMenu = false;
