@@ -1,6 +1,7 @@
 # Installing like a desktop program: the executables, the plug-in, the luac link and the Lua
 # manual live together in lib/corvel (the IDE finds them beside itself); bin/ holds links to
-# the two commands; the desktop entry and the icon go where the desktop looks for them.
+# the two commands; the desktop entry, the project file type and the icon go where the desktop
+# looks for them.
 set(CORVEL_PROGRAM_DIR lib/corvel)
 set(CORVEL_MANUAL_DIR /usr/share/doc/lua50-doc/manual)
 
@@ -20,6 +21,8 @@ install(CODE "
   file(CREATE_LINK ../${CORVEL_PROGRAM_DIR}/corvel-cli \"\${root}/bin/corvel-cli\" SYMBOLIC)
 ")
 install(FILES ${CMAKE_SOURCE_DIR}/res/corvel.desktop DESTINATION share/applications)
+# The project file type; the shared-mime-info package's trigger updates the database.
+install(FILES ${CMAKE_SOURCE_DIR}/res/corvel-mime.xml DESTINATION share/mime/packages RENAME corvel.xml)
 install(FILES ${CMAKE_SOURCE_DIR}/res/icon_128.png DESTINATION share/icons/hicolor/32x32/apps RENAME corvel.png)
 
 set(CPACK_PACKAGE_NAME corvel)

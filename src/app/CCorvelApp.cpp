@@ -11,6 +11,7 @@
 #include <wx/config.h>
 #include <wx/docview.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/fileconf.h>
@@ -42,12 +43,36 @@ static constexpr int kRecentFiles = 4;
 // The cap on a debugged program's Lua memory in MB; absent or 0: half the physical memory.
 static const char* const kMemoryLimitKey = "/Debug/MemoryLimitMB";
 
-// The framework's document manager with a recent-file list of four entries.
+// The framework's document manager with a recent-file list of four entries. Its one template
+// takes every file, whatever the extension: a script without one or a notes.txt is Lua text too.
 class CCorvelDocManager : public wxDocManager {
 public:
     // Initialised here rather than by the base constructor, where the override is not yet seen.
     CCorvelDocManager() : wxDocManager(0, false) { Initialize(); }
     wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(kRecentFiles); }
+
+    wxDocTemplate* FindTemplateForPath(const wxString& path) override
+    {
+        if (wxDocTemplate* byExtension = wxDocManager::FindTemplateForPath(path))
+            return byExtension;
+        return GetTemplatesVector().empty() ? nullptr : GetTemplatesVector().front();
+    }
+
+    // File > Open through the window's file dialog (so tests can answer it).
+    wxDocTemplate* SelectDocumentPath(wxDocTemplate**, int, wxString& path, long, bool) override
+    {
+        CFileDialogRequest request;
+        request.message = "Open File";
+        request.defaultDir = GetLastDirectory();
+        request.wildcard = "Lua files (*.lua)|*.lua|All files (*.*)|*.*";
+        request.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+        wxArrayString chosen;
+        if (!ShowFileDialog(request, chosen, wxTheApp->GetTopWindow()) || chosen.empty())
+            return nullptr;
+        path = chosen[0];
+        SetLastDirectory(wxFileName(path).GetPath());
+        return FindTemplateForPath(path);
+    }
 };
 
 CCorvelApp::CCorvelApp()
@@ -316,7 +341,7 @@ void CCorvelApp::SelectSettings()
     wxConfigBase::Set(m_pSettings.get());
 }
 
-// Nothing: a new document, Lua1. One path: that file. "-p FILE" prints the file to the
+// Nothing: a new document, Lua1. One path: that file, or that project for a .lpr. "-p FILE" prints the file to the
 // default printer and "-pt FILE PRINTER [DRIVER [PORT]]" to the printer named, after which the
 // start ends, as a desktop's print action expects ("/p" and "/pt" are taken too when a file
 // follows them). A file that cannot be opened or printed is reported and ends the start.
@@ -336,6 +361,9 @@ bool CCorvelApp::ProcessCommandLine(const std::vector<wxString>& args)
                                 wxFileName::Exists(path) ? "The file cannot be read." : "The file does not exist."));
         return false;
     }
+    // A project handed over by a desktop launcher or a file manager opens as a project.
+    if (!print && !printTo && wxFileName(path).GetExt().Lower() == "lpr")
+        return m_pMainFrame->OpenProjectPath(WxFilePath::ToBytes(path));
     wxDocument* document = m_pDocManager->CreateDocument(path, wxDOC_SILENT);
     if (document == nullptr)
         return false;

@@ -585,22 +585,43 @@ void CMainFrame::CloseActiveDocument()
 
 void CMainFrame::OnNewProject()
 {
-    if (!m_project.NewProject())
-        return;
+    const bool made = m_project.NewProject();
+    if (made)
+        ProjectOpened();
+    FocusActiveEditor();
+}
+
+void CMainFrame::OnOpenProject()
+{
+    const bool opened = m_project.OpenProject();
+    if (opened)
+        ProjectOpened();
+    FocusActiveEditor();
+}
+
+bool CMainFrame::OpenProjectPath(const std::string& path)
+{
+    if (!m_project.OpenProjectFile(path))
+        return false;
+    ProjectOpened();
+    FocusActiveEditor();
+    return true;
+}
+
+void CMainFrame::ProjectOpened()
+{
     m_session.SetProjectOpen(true);
     if (m_wndWorkspace != nullptr)
         m_wndWorkspace->EnableTree(true);
     OnUpdateFrameTitle(true);
 }
 
-void CMainFrame::OnOpenProject()
+// A dialog gives the keyboard back to whatever the toolkit picks (the tab strip, often); the
+// user expects to type on in the document in front.
+void CMainFrame::FocusActiveEditor()
 {
-    if (!m_project.OpenProject())
-        return;
-    m_session.SetProjectOpen(true);
-    if (m_wndWorkspace != nullptr)
-        m_wndWorkspace->EnableTree(true);
-    OnUpdateFrameTitle(true);
+    if (CLuaView* view = GetActiveLuaView())
+        view->Activate();
 }
 
 void CMainFrame::OnCloseProject()

@@ -56,6 +56,10 @@ public:
     void RunCommand(int number);
     // Rebuilds the menu bar when a document window appeared or the last one went.
     void UpdateMenuBarForDocuments();
+    // Opens the project file as File > Open Project does once its path is chosen.
+    bool OpenProjectPath(const std::string& path);
+    // Gives the keyboard to the active document's editor (after a dialog, say).
+    void FocusActiveEditor();
 
     // IProjectPrompts
     void ShowMessage(const std::string& text) override;
@@ -132,6 +136,7 @@ private:
     void CloseActiveDocument();
     void OnNewProject();
     void OnOpenProject();
+    void ProjectOpened();
     void OnCloseProject();
     void OnCompile();
     void OnBuild();

@@ -12,11 +12,13 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "install test: $*" >&2; exit 1; }
 for f in bin/corvel bin/corvel-cli lib/corvel/lua lib/corvel/luac lib/corvel/stdlib.so lib/corvel/docs/manual.html \
-         share/applications/corvel.desktop share/icons/hicolor/32x32/apps/corvel.png; do
+         share/applications/corvel.desktop share/mime/packages/corvel.xml share/icons/hicolor/32x32/apps/corvel.png; do
     [ -e "$prefix/$f" ] || fail "missing $f"
 done
 grep -q '^Categories=Development;' "$prefix/share/applications/corvel.desktop" || fail "desktop entry lacks its category"
-grep -q '^MimeType=text/x-lua;' "$prefix/share/applications/corvel.desktop" || fail "desktop entry does not open .lua files"
+grep -q '^MimeType=text/x-lua;application/x-corvel-project;' "$prefix/share/applications/corvel.desktop" \
+    || fail "desktop entry does not open .lua files and projects"
+grep -q '<glob pattern="\*.lpr"/>' "$prefix/share/mime/packages/corvel.xml" || fail "the project file type is not installed"
 
 mkdir "$scratch/work" "$scratch/elsewhere"
 cd "$scratch/elsewhere"
