@@ -376,11 +376,17 @@ void CDebugger::ArmHook(bool stop)
     const int mask = lua_gethookmask(L);
     if ((mask & LUA_MASKLINE) != 0)
         return;
+    // The mask and the count are read apart from each other while the worker may be setting its
+    // full hook, whose count is 0: a count of 0 with the count event on would never count down
+    // to an event again, so the arming always counts.
+    int count = lua_gethookcount(L);
+    if (count <= 0)
+        count = kQuietCount;
     m_nArmings.fetch_add(1);
     if (stop)
         lua_sethook(L, CLuaDebugEngine::DebugHook, mask | LUA_MASKRET | LUA_MASKCOUNT, 1);
     else
-        lua_sethook(L, CLuaDebugEngine::DebugHook, mask | LUA_MASKRET, lua_gethookcount(L));
+        lua_sethook(L, CLuaDebugEngine::DebugHook, mask | LUA_MASKRET | LUA_MASKCOUNT, count);
 }
 
 void CDebugger::StopAtFirstLine()
