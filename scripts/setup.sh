@@ -8,7 +8,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 system_packages=(g++ make cmake pkg-config libwxgtk3.2-dev libgtest-dev libgmock-dev
-                 libgtk-3-dev xvfb xauth xdotool fonts-dejavu-core nlohmann-json3-dev dpkg-dev)
+                 libgtk-3-dev xvfb xauth xdotool openbox x11-utils fonts-dejavu-core nlohmann-json3-dev dpkg-dev)
 node_packages=(nodejs npm)
 lua_packages=(liblua50 liblua50-dev liblualib50 liblualib50-dev lua50 lua50-doc)
 

@@ -58,6 +58,15 @@ public:
         return GetTemplatesVector().empty() ? nullptr : GetTemplatesVector().front();
     }
 
+    // The keyboard goes to the new document's editor, not back to whatever had it before.
+    wxDocument* CreateDocument(const wxString& path, long flags) override
+    {
+        wxDocument* document = wxDocManager::CreateDocument(path, flags);
+        if (auto* view = document != nullptr ? dynamic_cast<CLuaView*>(document->GetFirstView()) : nullptr)
+            view->Activate();
+        return document;
+    }
+
     // File > Open through the window's file dialog (so tests can answer it).
     wxDocTemplate* SelectDocumentPath(wxDocTemplate**, int, wxString& path, long, bool) override
     {

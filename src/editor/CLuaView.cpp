@@ -169,8 +169,9 @@ void CLuaView::Activate()
         if (top != nullptr && top != frame && !top->IsActive())
             top->Raise();
     }
+    // SCI_GRABFOCUS does not move the toolkit's keyboard focus: the window's own call does.
     if (wxWindow::FindFocus() != m_editor.GetControl())
-        m_editor.GrabFocus();
+        m_editor.GetControl()->SetFocus();
 }
 
 void CLuaView::CloseFrame()

@@ -15,8 +15,23 @@ if [ -z "${number:-}" ]; then
     kill "$server" 2>/dev/null
     exit 1
 fi
+# CORVEL_TEST_WM=openbox: the test runs under a window manager (focus and activation as on a
+# desktop); the command starts once the manager has announced itself on the root window.
+wm=
+if [ "${CORVEL_TEST_WM:-}" = openbox ]; then
+    DISPLAY=":$number" openbox --sm-disable >/dev/null 2>&1 &
+    wm=$!
+    for _ in $(seq 100); do
+        DISPLAY=":$number" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.05
+    done
+fi
 DISPLAY=":$number" "$@"
 status=$?
+if [ -n "$wm" ]; then
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
+fi
 # Xvfb can miss a TERM that comes just before it goes back to waiting for clients (it then
 # sleeps on with no client at all): a watcher repeats the TERM and kills a server still there
 # after two seconds.
