@@ -295,9 +295,10 @@ void CMainFrame::RefreshRecentFiles()
     if (files.empty())
         file->Insert(position, wxID_FILE1, "Recent File", FindCommandByNumber(ID_FILE_MRU_FILE1)->prompt);
     for (size_t i = 0; i < files.size(); ++i) {
-        wxString label = wxString::Format("&%zu %s", i + 1, TextFromBytes(WxFilePath::ToBytes(files[i])));
-        label.Replace("&", "&&", true);
-        label[0] = '&';
+        // The number is the mnemonic; an ampersand of the path is shown as it is.
+        wxString path = TextFromBytes(WxFilePath::ToBytes(files[i]));
+        path.Replace("&", "&&", true);
+        const wxString label = wxString::Format("&%zu %s", i + 1, path);
         file->Insert(position + static_cast<int>(i), wxID_FILE1 + static_cast<int>(i), label, "Open this document");
     }
 }
