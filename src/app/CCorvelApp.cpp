@@ -17,7 +17,10 @@
 #include <wx/fileconf.h>
 #include <wx/fs_mem.h>
 #include <wx/image.h>
+#include <wx/printdlg.h>
+#include <wx/prntbase.h>
 #include <wx/stdpaths.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
@@ -48,7 +51,11 @@ static const char* const kMemoryLimitKey = "/Debug/MemoryLimitMB";
 class CCorvelDocManager : public wxDocManager {
 public:
     // Initialised here rather than by the base constructor, where the override is not yet seen.
-    CCorvelDocManager() : wxDocManager(0, false) { Initialize(); }
+    CCorvelDocManager() : wxDocManager(0, false)
+    {
+        Initialize();
+        Bind(wxEVT_MENU, &CCorvelDocManager::OnPrintSetup, this, wxID_PRINT_SETUP);
+    }
     wxFileHistory* OnCreateFileHistory() override { return new wxFileHistory(kRecentFiles); }
 
     wxDocTemplate* FindTemplateForPath(const wxString& path) override
@@ -56,6 +63,15 @@ public:
         if (wxDocTemplate* byExtension = wxDocManager::FindTemplateForPath(path))
             return byExtension;
         return GetTemplatesVector().empty() ? nullptr : GetTemplatesVector().front();
+    }
+
+    // File > Print Setup: its paper, orientation and printer are what Print and Print Preview use.
+    void OnPrintSetup(wxCommandEvent&)
+    {
+        std::unique_ptr<wxPageSetupDialogBase> dialog(
+            wxPrintFactory::GetFactory()->CreatePageSetupDialog(wxTheApp->GetTopWindow(), &GetPageSetupDialogData()));
+        if (dialog != nullptr && ShowModalDialog(*dialog) == wxID_OK)
+            GetPageSetupDialogData() = dialog->GetPageSetupDialogData();
     }
 
     // The keyboard goes to the new document's editor, not back to whatever had it before.
@@ -210,8 +226,17 @@ CMainFrame* CCorvelApp::StartForTest(const std::vector<wxString>& args, bool off
 
 bool CCorvelApp::CloseForTest()
 {
-    if (m_pMainFrame != nullptr && !m_pMainFrame->Close())
+    if (m_pMainFrame != nullptr && !m_pMainFrame->Close() && !m_pMainFrame->IsStopPending())
         return false;
+    // A close during a run comes back once the run has ended, from the event loop.
+    const wxLongLong deadline = wxGetLocalTimeMillis() + 15000;
+    while (m_pMainFrame != nullptr && m_pMainFrame->IsStopPending() && wxGetLocalTimeMillis() < deadline) {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            while (loop->Pending())
+                loop->Dispatch();
+        ProcessPendingEvents();
+        wxMilliSleep(2);
+    }
     for (int i = 0; i < 100 && m_pMainFrame != nullptr; ++i) {
         ProcessPendingEvents();
         DeletePendingObjects();

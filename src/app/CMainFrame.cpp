@@ -736,6 +736,13 @@ void CMainFrame::OnClose(wxCloseEvent& event)
             event.Veto();
             return;
         }
+        // The window never waits for a program inside a C call: the close comes back once the
+        // run has ended.
+        if (event.CanVeto()) {
+            event.Veto();
+            m_pendingStop.Request([this] { Close(); });
+            return;
+        }
         m_session.Stop();
     }
     SaveLayout();

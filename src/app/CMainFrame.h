@@ -106,6 +106,8 @@ public:
     CCallStackBar* GetCallStackBar() const { return m_wndCallStack; }
     CVariablesBar* GetLocalsBar() const { return m_wndLocals; }
     CWatchesBar* GetWatchesBar() const { return m_wndWatches; }
+    // A stop of the run is pending (a close waits for it without blocking the window).
+    bool IsStopPending() const { return m_pendingStop.IsPending(); }
     CFindInFiles* GetFindInFiles() const { return m_pFindInFiles.get(); }
 
 protected:

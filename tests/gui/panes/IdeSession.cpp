@@ -47,7 +47,9 @@ CIdeSession::~CIdeSession()
 {
     if (m_pFrame == nullptr)
         return;
-    m_pFrame->GetDebugger().StopDebuggingAndWait();
+    // A case may have closed the window itself.
+    if (wxGetApp().GetMainFrame() == m_pFrame)
+        m_pFrame->GetDebugger().StopDebuggingAndWait();
     PumpEvents(20);
     SetModalDialogHook({});
     wxGetApp().CloseForTest();

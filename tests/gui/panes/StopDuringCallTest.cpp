@@ -129,6 +129,35 @@ TEST(StopDuringCall, AProgramInAChildProcessOffersToEndTheRunAnyway)
     }
 }
 
+// Closing the IDE while the program sleeps in a C call does not hang the window either: the
+// window closes itself once the call has returned, and the program's next line never runs.
+TEST(StopDuringCall, ClosingTheIdeWaitsForTheCallWithoutBlockingTheWindow)
+{
+    CIdeSession ide;
+    ASSERT_NE(ide.Frame(), nullptr);
+    CMainFrame& frame = *ide.Frame();
+    ASSERT_TRUE(ide.NewProject());
+    const std::string marker = ide.Dir().File("inside");
+    const std::string after = ide.Dir().File("after");
+    ide.AddFile("main.lua", "loadlib(\"stdlib.dll\")\n"
+                            "os.execute([[touch " + ShellWord(marker) + " && sleep 2]])\n"
+                            "local f = io.open([[" + after + "]], 'w') f:close()\n");
+    ide.Boxes().Queue(wxOK);   // "This command will stop debugger"
+    ide.Boxes().Queue(wxNO);   // not ended anyway: the close waits for the call
+    frame.RunCommand(ID_BUILD_GO);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(marker); }, 20000)) << DebugTab(frame);
+
+    frame.RunCommand(ID_APP_EXIT);
+    // Asked, not waited for: the window is still there and serves events.
+    ASSERT_EQ(wxGetApp().GetMainFrame(), &frame);
+    EXPECT_TRUE(frame.IsStopPending());
+    EXPECT_EQ(StatusText(frame), DebugTexts::kStopping);
+    PumpEvents(100);
+    EXPECT_EQ(wxGetApp().GetMainFrame(), &frame);
+    ASSERT_TRUE(WaitUntil([&] { return wxGetApp().GetMainFrame() == nullptr; }, 20000));
+    EXPECT_FALSE(std::filesystem::exists(after));
+}
+
 TEST(StopDuringCall, TheSettingsCapTheProgramsMemory)
 {
     const char* const key = "/Debug/MemoryLimitMB";
