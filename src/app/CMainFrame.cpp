@@ -102,6 +102,21 @@ bool CMainFrame::Create(wxDocManager* manager)
     // The lock-key indicators ask the X server, so they follow a timer rather than every idle
     // turn (a program printing fast makes thousands of those).
     m_indicatorTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateIndicators(); });
+    // The caret's place follows the active editor's own update notice (which rises from the
+    // editor to this frame); the timer above catches a switch of document or the last one closed.
+    Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent& event) {
+        event.Skip();
+        CLuaView* view = GetActiveLuaView();
+        if (m_bCaretPanePending || view == nullptr || event.GetEventObject() != view->GetEditor().GetControl())
+            return;
+        // The notice comes while the editor paints, and the status bar paints itself at once:
+        // painting inside a paint breaks the toolkit, so the pane follows just after.
+        m_bCaretPanePending = true;
+        CallAfter([this] {
+            m_bCaretPanePending = false;
+            UpdateCaretPane();
+        });
+    });
     m_indicatorTimer.Start(250);
     m_runTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ClearCallStackOfLongRun(); });
     // Enable rules are asked at most every 50 ms while events keep coming.
@@ -147,11 +162,12 @@ bool CMainFrame::CreateBars()
     }
     SetToolBar(m_wndToolBar);
 
-    m_wndStatusBar = CreateStatusBar(4, wxSTB_DEFAULT_STYLE, WxIdOf(ID_VIEW_STATUS_BAR));
+    // The prompt, the caret's line and column, then the three lock keys.
+    m_wndStatusBar = CreateStatusBar(5, wxSTB_DEFAULT_STYLE, WxIdOf(ID_VIEW_STATUS_BAR));
     if (m_wndStatusBar == nullptr)
         return false;
-    const int widths[] = {-1, 48, 48, 48};
-    m_wndStatusBar->SetStatusWidths(4, widths);
+    const int widths[] = {-1, 120, 48, 48, 48};
+    m_wndStatusBar->SetStatusWidths(5, widths);
     SetStatusText(AppTexts::kReady, 0);
 
     ApplyPrompts(m_wndMDIClient.m_menuBuild);
@@ -352,9 +368,25 @@ void CMainFrame::UpdateIndicators()
         {WXK_CAPITAL, "CAP"}, {WXK_NUMLOCK, "NUM"}, {WXK_SCROLL, "SCRL"}};
     for (int i = 0; i < 3; ++i) {
         const wxString text = wxGetKeyState(indicators[i].key) ? indicators[i].text : "";
-        if (m_wndStatusBar->GetStatusText(i + 1) != text)
-            m_wndStatusBar->SetStatusText(text, i + 1);
+        if (m_wndStatusBar->GetStatusText(i + 2) != text)
+            m_wndStatusBar->SetStatusText(text, i + 2);
     }
+    UpdateCaretPane();
+}
+
+void CMainFrame::UpdateCaretPane()
+{
+    if (m_wndStatusBar == nullptr)
+        return;
+    wxString text;
+    if (CLuaView* view = GetActiveLuaView()) {
+        int line = 0;
+        int column = 0;
+        view->GetEditor().GetCaretLineColumn(line, column);
+        text.Printf("Ln %d, Col %d", line, column);
+    }
+    if (m_wndStatusBar->GetStatusText(1) != text)
+        m_wndStatusBar->SetStatusText(text, 1);
 }
 
 // ---- commands -------------------------------------------------------------------------------
@@ -369,7 +401,8 @@ static bool IsViewCommand(int number)
     switch (number) {
     case ID_EDIT_UNDO: case ID_EDIT_REDO: case ID_EDIT_CUT: case ID_EDIT_COPY: case ID_EDIT_PASTE:
     case ID_EDIT_CLEAR: case ID_EDIT_SELECT_ALL: case ID_TOGGLE_BREAKPOINT: case ID_FILE_PRINT:
-    case ID_FILE_PRINT_PREVIEW:
+    case ID_FILE_PRINT_PREVIEW: case ID_EDIT_TOGGLE_COMMENT: case ID_VIEW_ZOOM_IN: case ID_VIEW_ZOOM_OUT:
+    case ID_VIEW_ZOOM_RESET:
         return true;
     default:
         return false;
@@ -496,11 +529,16 @@ bool CMainFrame::EditFocusedText(int number)
         case ID_EDIT_UNDO: if (!text->GetReadOnly()) text->Undo(); break;
         case ID_EDIT_REDO: if (!text->GetReadOnly()) text->Redo(); break;
         case ID_EDIT_CLEAR: if (!text->GetReadOnly()) text->Clear(); break;
+        case ID_VIEW_ZOOM_IN: text->ZoomIn(); break;
+        case ID_VIEW_ZOOM_OUT: text->ZoomOut(); break;
+        case ID_VIEW_ZOOM_RESET: text->SetZoom(0); break;
         default: break;
         }
         return true;
     }
-    if (auto* entry = dynamic_cast<wxTextEntry*>(focus)) {
+    // A one-line text has no zoom: the keys zoom the document, as they would from its editor.
+    const bool zoom = number == ID_VIEW_ZOOM_IN || number == ID_VIEW_ZOOM_OUT || number == ID_VIEW_ZOOM_RESET;
+    if (auto* entry = dynamic_cast<wxTextEntry*>(focus); entry != nullptr && !zoom) {
         switch (number) {
         case ID_EDIT_COPY: entry->Copy(); break;
         case ID_EDIT_SELECT_ALL: entry->SelectAll(); break;

@@ -124,6 +124,7 @@ private:
     void ShowMenuBar(bool documentBar);
     void RefreshRecentFiles();
     void UpdateIndicators();
+    void UpdateCaretPane();
     bool UpdateCommandUI(wxUpdateUIEvent& event);
     bool EditFocusedText(int number);
     bool IsCommandChecked(int number, bool& checkable);
@@ -173,6 +174,7 @@ private:
     bool m_bRecentShown = false;   // m_arrRecentShown is what the File menu lists
     wxString m_strTitle;
     wxTimer m_indicatorTimer;
+    bool m_bCaretPanePending = false;   // a caret move waits to be shown in the status bar
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     std::unique_ptr<CFindInFiles> m_pFindInFiles;   // once the output pane exists
 

@@ -31,6 +31,16 @@ static std::vector<KeyBinding> CommonKeys()
         {wxACCEL_CTRL, 'H', ID_EDIT_REPLACE},
         {wxACCEL_CTRL, 'G', ID_EDIT_GOTO_LINE},
         {wxACCEL_CTRL | wxACCEL_SHIFT, 'F', ID_EDIT_FIND_IN_FILES},
+        {wxACCEL_CTRL, '/', ID_EDIT_TOGGLE_COMMENT},
+        // Ctrl++ is Ctrl+Shift+= on a US keyboard, a key of its own on others, or the keypad's.
+        {wxACCEL_CTRL, '=', ID_VIEW_ZOOM_IN},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, '=', ID_VIEW_ZOOM_IN},
+        {wxACCEL_CTRL, '+', ID_VIEW_ZOOM_IN},
+        {wxACCEL_CTRL, WXK_NUMPAD_ADD, ID_VIEW_ZOOM_IN},
+        {wxACCEL_CTRL, '-', ID_VIEW_ZOOM_OUT},
+        {wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_VIEW_ZOOM_OUT},
+        {wxACCEL_CTRL, '0', ID_VIEW_ZOOM_RESET},
+        {wxACCEL_CTRL, WXK_NUMPAD0, ID_VIEW_ZOOM_RESET},
     };
 }
 

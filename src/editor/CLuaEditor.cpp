@@ -124,9 +124,35 @@ void CLuaEditor::InitLuaStyles()
     Call(SCI_STYLESETFORE, SCE_LUA_STRINGEOL, 0x000000);
     Call(SCI_STYLESETBACK, SCE_LUA_STRINGEOL, 0xE0C0E0);
     Call(SCI_STYLESETEOLFILLED, SCE_LUA_STRINGEOL, 1);
+    Call(SCI_STYLESETFORE, STYLE_BRACELIGHT, 0xFF0000);
+    Call(SCI_STYLESETBACK, STYLE_BRACELIGHT, 0xF0E0C0);
+    Call(SCI_STYLESETBOLD, STYLE_BRACELIGHT, 1);
+    Call(SCI_STYLESETFORE, STYLE_BRACEBAD, 0x0000FF);
+    Call(SCI_STYLESETBOLD, STYLE_BRACEBAD, 1);
     // The styles' fonts are realised now, which can change the digit's measured width.
     if (Call(SCI_GETMARGINTYPEN, 0) == SC_MARGIN_NUMBER)
         FitLineNumberMargin();
+}
+
+void CLuaEditor::InitSourceEditing()
+{
+    wxStyledTextCtrl* ctrl = m_pCtrl.get();
+    if (ctrl == nullptr)
+        return;
+    ctrl->Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent& event) {
+        HighlightBraces();
+        event.Skip();   // the main frame shows the caret's place from it
+    });
+    ctrl->Bind(wxEVT_STC_CHARADDED, [this](wxStyledTextEvent& event) {
+        IndentNewLine(event.GetKey());
+        event.Skip();
+    });
+    ctrl->Bind(wxEVT_STC_ZOOM, [this](wxStyledTextEvent& event) {
+        FitLineNumberMargin();
+        event.Skip();
+    });
+    // The control's own Ctrl+/ (a move by word part) would hide the Toggle Comment key.
+    Call(SCI_CLEARCMDKEY, '/' + (SCMOD_CTRL << 16));
 }
 
 int CLuaEditor::LineFromPoint(const wxPoint& client) const
@@ -315,6 +341,139 @@ void CLuaEditor::GetSelection(int& start, int& end) const
     start = static_cast<int>(Call(SCI_GETSELECTIONSTART));
     end = static_cast<int>(Call(SCI_GETSELECTIONEND));
 }
+
+void CLuaEditor::GetCaretLineColumn(int& line, int& column) const
+{
+    const uintptr_t caret = static_cast<uintptr_t>(Call(SCI_GETCURRENTPOS));
+    line = static_cast<int>(Call(SCI_LINEFROMPOSITION, caret)) + 1;
+    column = static_cast<int>(Call(SCI_GETCOLUMN, caret)) + 1;
+}
+
+// Source editing --------------------------------------------------------------------------
+
+namespace {
+bool IsBrace(int c)
+{
+    return c != 0 && std::strchr("()[]{}", c) != nullptr;
+}
+} // namespace
+
+bool CLuaEditor::IsCodeAt(long position) const
+{
+    switch (Call(SCI_GETSTYLEAT, static_cast<uintptr_t>(position))) {
+    case SCE_LUA_COMMENT: case SCE_LUA_COMMENTLINE: case SCE_LUA_COMMENTDOC: case SCE_LUA_STRING:
+    case SCE_LUA_CHARACTER: case SCE_LUA_LITERALSTRING: case SCE_LUA_STRINGEOL:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The bracket just before the caret wins over the one after it, as the caret usually follows
+// what was typed; brackets in comments and strings are text.
+long CLuaEditor::BraceNear(long caret) const
+{
+    for (long at : {caret - 1, caret}) {
+        if (at < 0 || at >= static_cast<long>(Call(SCI_GETLENGTH)))
+            continue;
+        if (IsBrace(static_cast<int>(Call(SCI_GETCHARAT, static_cast<uintptr_t>(at)))) && IsCodeAt(at))
+            return at;
+    }
+    return -1;
+}
+
+// Every caret move and repaint comes here: the control is told only when the pair changed.
+void CLuaEditor::HighlightBraces()
+{
+    const long at = BraceNear(static_cast<long>(Call(SCI_GETCURRENTPOS)));
+    // The control matches only brackets of the same style, so none in a comment or a string.
+    const long match = at < 0 ? -1 : static_cast<long>(Call(SCI_BRACEMATCH, static_cast<uintptr_t>(at)));
+    if (at == m_nBraceAt && match == m_nBraceMatch)
+        return;
+    m_nBraceAt = at;
+    m_nBraceMatch = match;
+    if (at >= 0 && match < 0)
+        Call(SCI_BRACEBADLIGHT, static_cast<uintptr_t>(at));
+    else
+        Call(SCI_BRACEHIGHLIGHT, static_cast<uintptr_t>(at), match);
+}
+
+// A typed line end gives the new line the blanks the previous line starts with, byte for byte
+// (tabs stay tabs). A CR LF line end arrives as two characters; only its LF acts.
+void CLuaEditor::IndentNewLine(int typed)
+{
+    if (typed != (Call(SCI_GETEOLMODE) == SC_EOL_CR ? '\r' : '\n'))
+        return;
+    const uintptr_t caret = static_cast<uintptr_t>(Call(SCI_GETCURRENTPOS));
+    const intptr_t line = Call(SCI_LINEFROMPOSITION, caret);
+    if (line == 0 || Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(line)) != static_cast<intptr_t>(caret))
+        return;
+    const long start = static_cast<long>(Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(line - 1)));
+    long end = static_cast<long>(Call(SCI_GETLINEINDENTPOSITION, static_cast<uintptr_t>(line - 1)));
+    end = std::min(end, static_cast<long>(Call(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(line - 1))));
+    const std::string blanks = GetTextRange(start, end);
+    if (!blanks.empty())
+        Call(SCI_REPLACESEL, 0, TextArg(blanks.c_str()));
+}
+
+void CLuaEditor::ToggleLineComments()
+{
+    if (Call(SCI_GETREADONLY) != 0)
+        return;
+    const uintptr_t selStart = static_cast<uintptr_t>(Call(SCI_GETSELECTIONSTART));
+    const uintptr_t selEnd = static_cast<uintptr_t>(Call(SCI_GETSELECTIONEND));
+    const intptr_t first = Call(SCI_LINEFROMPOSITION, selStart);
+    intptr_t last = Call(SCI_LINEFROMPOSITION, selEnd);
+    // A selection of whole lines ends at the start of the line after them.
+    if (last > first && Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(last)) == static_cast<intptr_t>(selEnd))
+        --last;
+    auto lineText = [this](intptr_t line) {
+        const long start = static_cast<long>(Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(line)));
+        const long end = static_cast<long>(Call(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(line)));
+        return GetTextRange(start, std::min(end, start + 3));
+    };
+    bool allCommented = true;
+    bool anyText = false;
+    for (intptr_t line = first; line <= last; ++line) {
+        const std::string head = lineText(line);
+        anyText = anyText || !head.empty();
+        if (!head.empty() && head.compare(0, 2, "--") != 0)
+            allCommented = false;
+    }
+    const bool remove = anyText && allCommented;
+    // The control empties the selection on an insertion: it is put back, moved with the text.
+    const long anchor = static_cast<long>(Call(SCI_GETANCHOR));
+    const long caret = static_cast<long>(Call(SCI_GETCURRENTPOS));
+    long anchorShift = 0;
+    long caretShift = 0;
+    auto shift = [](long position, long start, long delta) {
+        if (delta > 0)
+            return position > start ? delta : 0L;
+        return position >= start - delta ? delta : position > start ? start - position : 0L;
+    };
+    Call(SCI_BEGINUNDOACTION);
+    // From the last line up, so the positions of the lines still to do stay where they were.
+    for (intptr_t line = last; line >= first; --line) {
+        const std::string head = lineText(line);
+        const long start = static_cast<long>(Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(line)));
+        long delta = 0;
+        if (remove && !head.empty()) {
+            delta = head.compare(0, 3, "-- ") == 0 ? -3 : -2;
+            Call(SCI_DELETERANGE, static_cast<uintptr_t>(start), -delta);
+        } else if (!remove && (!head.empty() || !anyText)) {
+            delta = 3;
+            Call(SCI_INSERTTEXT, static_cast<uintptr_t>(start), TextArg("-- "));
+        }
+        anchorShift += shift(anchor, start, delta);
+        caretShift += shift(caret, start, delta);
+    }
+    Call(SCI_ENDUNDOACTION);
+    Call(SCI_SETSEL, static_cast<uintptr_t>(anchor + anchorShift), caret + caretShift);
+}
+
+void CLuaEditor::ZoomIn() { Call(SCI_ZOOMIN); }
+void CLuaEditor::ZoomOut() { Call(SCI_ZOOMOUT); }
+void CLuaEditor::ResetZoom() { Call(SCI_SETZOOM, 0); }
 
 // Printing ---------------------------------------------------------------------------------
 

@@ -37,6 +37,8 @@ public:
     void InitSourceMargins();
     void InitListMargins();
     void InitLuaStyles();
+    // Source views only: matching brackets, kept indentation and the margin fitted to the zoom.
+    void InitSourceEditing();
 
     // Lines are 1-based unless named otherwise.
     int LineFromPoint(const wxPoint& client) const;
@@ -83,6 +85,18 @@ public:
     int GetCaretLine() const { return GetCurrentLine(); }
     void GetSelection(int& start, int& end) const;
 
+    // The caret's 1-based line and column (tabs counted to their stop).
+    void GetCaretLineColumn(int& line, int& column) const;
+    // The bracket at or before the caret and its partner, or -1: what is highlighted now.
+    long GetBraceAt() const { return m_nBraceAt; }
+    long GetBraceMatch() const { return m_nBraceMatch; }
+    // Adds "-- " at the start of each line of the selection (or the caret's line), or removes
+    // it when every line that is not empty starts with "--"; one undo step.
+    void ToggleLineComments();
+    void ZoomIn();
+    void ZoomOut();
+    void ResetZoom();
+
     // Printing: pages of the whole text or of the selection, laid out on `page` of `dc`.
     bool PreparePrint(wxDC& dc, const wxRect& page, bool selectionOnly, int& pageCount);
     int PrintPage(wxDC& dc, int page, const wxRect& drawRect);
@@ -99,6 +113,10 @@ public:
 private:
     void OnMouseMove(wxMouseEvent& event);
     void ApplyLineEndMode();
+    void HighlightBraces();
+    void IndentNewLine(int typed);
+    long BraceNear(long caret) const;
+    bool IsCodeAt(long position) const;
     void FitLineNumberMargin();
     long LastPrintedPosition(long end) const;
     std::string GetTextRange(long from, long to) const;
@@ -110,4 +128,6 @@ private:
     long m_nPrintEnd = 0;
     std::string m_strCallTip;
     long m_nCallTipStart = -1;
+    long m_nBraceAt = -1;
+    long m_nBraceMatch = -1;
 };

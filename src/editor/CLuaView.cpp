@@ -35,6 +35,8 @@ int ToggleBreakpointId()
 constexpr int kSearchCommands[] = {ID_EDIT_FIND, ID_EDIT_FIND_NEXT, ID_EDIT_FIND_PREVIOUS, ID_EDIT_REPLACE,
                                    ID_EDIT_GOTO_LINE};
 
+constexpr int kEditingCommands[] = {ID_EDIT_TOGGLE_COMMENT, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_RESET};
+
 bool IsSearchCommand(int wxId)
 {
     for (int number : kSearchCommands)
@@ -86,6 +88,8 @@ CLuaView::CLuaView()
     Bind(wxEVT_MENU, &CLuaView::OnCommand, this, ToggleBreakpointId());
     for (int number : kSearchCommands)
         Bind(wxEVT_MENU, &CLuaView::OnSearchCommand, this, WxIdOf(number));
+    for (int number : kEditingCommands)
+        Bind(wxEVT_MENU, &CLuaView::OnEditingCommand, this, WxIdOf(number));
     Bind(wxEVT_MENU, &CLuaView::OnPrint, this, wxID_PRINT);
     Bind(wxEVT_MENU, &CLuaView::OnPrintPreview, this, wxID_PREVIEW);
 }
@@ -114,6 +118,7 @@ bool CLuaView::OnCreate(wxDocument* doc, long flags)
     }
     m_editor.InitSourceMargins();
     m_editor.InitLuaStyles();
+    m_editor.InitSourceEditing();
 
     wxStyledTextCtrl* ctrl = m_editor.GetControl();
     ctrl->Bind(wxEVT_STC_SAVEPOINTREACHED, &CLuaView::OnSavePointReached, this);
@@ -219,8 +224,10 @@ bool CLuaView::IsCommandEnabled(int wxId) const
         const CLuaDoc* doc = GetLuaDocument();
         return doc != nullptr && doc->HasProjectFile();
     }
-    if (wxId == WxIdOf(ID_EDIT_REPLACE))
+    if (wxId == WxIdOf(ID_EDIT_REPLACE) || wxId == WxIdOf(ID_EDIT_TOGGLE_COMMENT))
         return m_editor.Call(Sci::SCI_GETREADONLY) == 0;
+    if (wxId == WxIdOf(ID_VIEW_ZOOM_IN) || wxId == WxIdOf(ID_VIEW_ZOOM_OUT) || wxId == WxIdOf(ID_VIEW_ZOOM_RESET))
+        return true;
     return IsSearchCommand(wxId);
 }
 
@@ -251,6 +258,19 @@ void CLuaView::OnSearchCommand(wxCommandEvent& event)
         bar->Open(id == WxIdOf(ID_EDIT_REPLACE));
     else
         bar->FindAgain(id == WxIdOf(ID_EDIT_FIND_NEXT));
+}
+
+void CLuaView::OnEditingCommand(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    if (id == WxIdOf(ID_EDIT_TOGGLE_COMMENT))
+        m_editor.ToggleLineComments();
+    else if (id == WxIdOf(ID_VIEW_ZOOM_IN))
+        m_editor.ZoomIn();
+    else if (id == WxIdOf(ID_VIEW_ZOOM_OUT))
+        m_editor.ZoomOut();
+    else if (id == WxIdOf(ID_VIEW_ZOOM_RESET))
+        m_editor.ResetZoom();
 }
 
 bool CLuaView::CanPasteCached() const

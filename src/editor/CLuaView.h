@@ -58,6 +58,7 @@ public:
 private:
     void OnCommand(wxCommandEvent& event);
     void OnSearchCommand(wxCommandEvent& event);
+    void OnEditingCommand(wxCommandEvent& event);
     void OnPrint(wxCommandEvent& event);
     void OnPrintPreview(wxCommandEvent& event);
     void OnSavePointReached(wxStyledTextEvent& event);

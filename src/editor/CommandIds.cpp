@@ -46,6 +46,10 @@ static const CommandInfo kCommands[] = {
     {ID_EDIT_REPLACE, "ID_EDIT_REPLACE", "Replace specific text with different text\nReplace"},
     {ID_EDIT_GOTO_LINE, "ID_EDIT_GOTO_LINE", "Move to a specified line\nGo To Line"},
     {ID_EDIT_FIND_IN_FILES, "ID_EDIT_FIND_IN_FILES", "Find text in the files of the project or of a folder\nFind in Files"},
+    {ID_EDIT_TOGGLE_COMMENT, "ID_EDIT_TOGGLE_COMMENT", "Comment or uncomment the selected lines\nToggle Comment"},
+    {ID_VIEW_ZOOM_IN, "ID_VIEW_ZOOM_IN", "Make the text of the document larger\nZoom In"},
+    {ID_VIEW_ZOOM_OUT, "ID_VIEW_ZOOM_OUT", "Make the text of the document smaller\nZoom Out"},
+    {ID_VIEW_ZOOM_RESET, "ID_VIEW_ZOOM_RESET", "Show the text of the document at its normal size\nReset Zoom"},
     // The framework's commands, with the framework's standard prompts. Close and Exit have ids of
     // their own: the toolkit would give its stock items keys (Ctrl+W, Ctrl+Q) that no key table has.
     {ID_FILE_NEW, "wxID_NEW", "Create a new document\nNew"},

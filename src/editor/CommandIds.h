@@ -60,6 +60,11 @@ enum CommandNumber {
     ID_EDIT_GOTO_LINE = 32809,
     // Searching the files of the project or of a folder.
     ID_EDIT_FIND_IN_FILES = 32820,
+    // Editing helpers of the active document.
+    ID_EDIT_TOGGLE_COMMENT = 32821,
+    ID_VIEW_ZOOM_IN = 32822,
+    ID_VIEW_ZOOM_OUT = 32823,
+    ID_VIEW_ZOOM_RESET = 32824,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_CLOSE = 57602,

@@ -10,7 +10,7 @@
 using namespace Sci;
 
 namespace {
-enum { SCI_REPLACESEL = 2170, SCI_GETCONTROLCHARSYMBOL = 2389 };
+enum { SCI_GETCONTROLCHARSYMBOL = 2389 };
 
 std::string PaneText(CScintillaView* view)
 {
