@@ -5,6 +5,8 @@
 #include <memory>
 
 #include <wx/accel.h>
+#include <wx/generic/printps.h>
+#include <wx/log.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/toplevel.h>
 #include <wx/print.h>
@@ -20,6 +22,7 @@
 #include "editor/CFindBar.h"
 #include "editor/CGoToLineDlg.h"
 #include "editor/CommandIds.h"
+#include "editor/DialogHooks.h"
 #include "editor/CPrintSpooler.h"
 #include "editor/ScintillaMessages.h"
 #include "project/CProjectFile.h"
@@ -45,18 +48,21 @@ bool IsSearchCommand(int wxId)
     return false;
 }
 
-// One print job of a view's text: pages laid out when the job starts, drawn one by one.
+// One print job of a view's text: pages laid out when the job starts, drawn one by one. With
+// the printer's dialog data, the job prints the selection when that dialog's choice says so.
 class CLuaPrintout : public wxPrintout {
 public:
-    CLuaPrintout(CLuaEditor& editor, bool selectionOnly, const wxString& title)
-        : wxPrintout(title), m_editor(editor), m_bSelectionOnly(selectionOnly)
+    CLuaPrintout(CLuaEditor& editor, bool selectionOnly, const wxString& title,
+                 const wxPrintDialogData* choice = nullptr)
+        : wxPrintout(title), m_editor(editor), m_bSelectionOnly(selectionOnly), m_pChoice(choice)
     {
     }
 
     void OnPreparePrinting() override
     {
         MapScreenSizeToPage();
-        m_editor.PreparePrint(*GetDC(), GetLogicalPageRect(), m_bSelectionOnly, m_nPages);
+        const bool selectionOnly = m_pChoice != nullptr ? m_pChoice->GetSelection() : m_bSelectionOnly;
+        m_editor.PreparePrint(*GetDC(), GetLogicalPageRect(), selectionOnly, m_nPages);
     }
     void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override
     {
@@ -77,6 +83,7 @@ public:
 private:
     CLuaEditor& m_editor;
     bool m_bSelectionOnly;
+    const wxPrintDialogData* m_pChoice;
     int m_nPages = 0;
 };
 } // namespace
@@ -310,15 +317,44 @@ wxPrintout* CLuaView::CreatePrintout(bool selectionOnly)
     return new CLuaPrintout(m_editor, selectionOnly, GetDocument() ? GetDocument()->GetUserReadableName() : "");
 }
 
+// The paper, orientation and printer of File > Print Setup, kept for the whole session.
+wxPrintData& CLuaView::PrintSetupData()
+{
+    return GetDocumentManager()->GetPageSetupDialogData().GetPrintData();
+}
+
 void CLuaView::OnPrint(wxCommandEvent&)
 {
-    wxPrintDialogData data;
-    // The print dialog offers the selection only when there is one.
-    data.EnableSelection(m_editor.HasSelection());
-    wxPrinter printer(&data);
-    std::unique_ptr<wxPrintout> printout(CreatePrintout(false));
-    if (!printer.Print(GetFrame(), printout.get(), true))
-        return;
+    wxPrintDialogData data(PrintSetupData());
+    // The print dialog offers the selection only when there is one, and then starts on it.
+    const bool selection = m_editor.HasSelection();
+    data.EnableSelection(selection);
+    data.SetSelection(selection);
+    data.SetAllPages(!selection);
+    // The printer's own dialog runs the job; a test's hook answers a dialog of the same data.
+    bool prompt = true;
+    {
+        std::unique_ptr<wxPrintDialogBase> dialog(wxPrintFactory::GetFactory()->CreatePrintDialog(GetFrame(), &data));
+        int answer = wxID_CANCEL;
+        if (dialog != nullptr && AnswerModalDialogByHook(*dialog, answer)) {
+            if (answer != wxID_OK)
+                return;
+            data = dialog->GetPrintDialogData();
+            prompt = false;
+        }
+    }
+    // A job answered to go to a file is rendered as PostScript, as the command line's printing
+    // does: the desktop's printer would first wait for a print server.
+    std::unique_ptr<wxPrinterBase> printer;
+    if (!prompt && data.GetPrintData().GetPrintMode() == wxPRINT_MODE_FILE)
+        printer = std::make_unique<wxPostScriptPrinter>(&data);
+    else
+        printer = std::make_unique<wxPrinter>(&data);
+    CLuaPrintout printout(m_editor, false, GetDocument() ? GetDocument()->GetUserReadableName() : "",
+                          &printer->GetPrintDialogData());
+    wxLogNull quiet;   // the PostScript renderer's font-metric notes
+    if (printer->Print(GetFrame(), &printout, prompt))
+        PrintSetupData() = printer->GetPrintDialogData().GetPrintData();
 }
 
 bool CLuaView::PrintDirect(const std::string& printer, std::string& reason)
@@ -330,7 +366,7 @@ bool CLuaView::PrintDirect(const std::string& printer, std::string& reason)
 
 void CLuaView::OnPrintPreview(wxCommandEvent&)
 {
-    auto* preview = new wxPrintPreview(CreatePrintout(false), CreatePrintout(false));
+    auto* preview = new wxPrintPreview(CreatePrintout(false), CreatePrintout(false), &PrintSetupData());
     if (!preview->IsOk()) {
         delete preview;
         return;

@@ -15,6 +15,7 @@ class CFindBar;
 class CLuaDoc;
 class CLuaFrame;
 class CProjectFile;
+class wxPrintData;
 class wxPrintout;
 
 class CLuaView : public wxView {
@@ -59,6 +60,7 @@ private:
     void OnCommand(wxCommandEvent& event);
     void OnSearchCommand(wxCommandEvent& event);
     void OnEditingCommand(wxCommandEvent& event);
+    wxPrintData& PrintSetupData();
     void OnPrint(wxCommandEvent& event);
     void OnPrintPreview(wxCommandEvent& event);
     void OnSavePointReached(wxStyledTextEvent& event);

@@ -54,6 +54,11 @@ int ShowModalDialog(wxDialog& dialog)
     return dialog.ShowModal();
 }
 
+bool AnswerModalDialogByHook(wxDialog& dialog, int& result)
+{
+    return s_modalDialogHook && s_modalDialogHook(dialog, result);
+}
+
 ModalDialogHook SetModalDialogHook(ModalDialogHook hook)
 {
     std::swap(s_modalDialogHook, hook);

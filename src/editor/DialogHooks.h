@@ -36,3 +36,6 @@ FileDialogHook SetFileDialogHook(FileDialogHook hook);
 int ShowModalDialog(wxDialog& dialog);
 using ModalDialogHook = std::function<bool(wxDialog& dialog, int& result)>;
 ModalDialogHook SetModalDialogHook(ModalDialogHook hook);
+// A dialog the toolkit shows inside a larger operation (the print dialog runs the print job):
+// only a hook answers it here; false when none did, and the operation shows the dialog itself.
+bool AnswerModalDialogByHook(wxDialog& dialog, int& result);
