@@ -416,29 +416,49 @@ void CLuaEditor::IndentNewLine(int typed)
         Call(SCI_REPLACESEL, 0, TextArg(blanks.c_str()));
 }
 
+namespace {
+// How far an edit of `delta` bytes at `start` (an insertion, or a deletion when negative) moves
+// a position.
+long ShiftOf(long position, long start, long delta)
+{
+    if (delta > 0)
+        return position > start ? delta : 0L;
+    return position >= start - delta ? delta : position > start ? start - position : 0L;
+}
+} // namespace
+
+// The 0-based lines the selection touches; a selection of whole lines ends at the start of the
+// line after them, which is not one of them.
+void CLuaEditor::GetSelectedLines(intptr_t& first, intptr_t& last) const
+{
+    const uintptr_t selEnd = static_cast<uintptr_t>(Call(SCI_GETSELECTIONEND));
+    first = Call(SCI_LINEFROMPOSITION, static_cast<uintptr_t>(Call(SCI_GETSELECTIONSTART)));
+    last = Call(SCI_LINEFROMPOSITION, selEnd);
+    if (last > first && Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(last)) == static_cast<intptr_t>(selEnd))
+        --last;
+}
+
+// The first three bytes of a 0-based line, fewer when it is shorter.
+std::string CLuaEditor::LineHead(intptr_t line) const
+{
+    const long start = static_cast<long>(Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(line)));
+    const long end = static_cast<long>(Call(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(line)));
+    return GetTextRange(start, std::min(end, start + 3));
+}
+
 void CLuaEditor::ToggleLineComments()
 {
     if (Call(SCI_GETREADONLY) != 0)
         return;
-    const uintptr_t selStart = static_cast<uintptr_t>(Call(SCI_GETSELECTIONSTART));
-    const uintptr_t selEnd = static_cast<uintptr_t>(Call(SCI_GETSELECTIONEND));
-    const intptr_t first = Call(SCI_LINEFROMPOSITION, selStart);
-    intptr_t last = Call(SCI_LINEFROMPOSITION, selEnd);
-    // A selection of whole lines ends at the start of the line after them.
-    if (last > first && Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(last)) == static_cast<intptr_t>(selEnd))
-        --last;
-    auto lineText = [this](intptr_t line) {
-        const long start = static_cast<long>(Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(line)));
-        const long end = static_cast<long>(Call(SCI_GETLINEENDPOSITION, static_cast<uintptr_t>(line)));
-        return GetTextRange(start, std::min(end, start + 3));
-    };
+    intptr_t first = 0;
+    intptr_t last = 0;
+    GetSelectedLines(first, last);
     bool allCommented = true;
     bool anyText = false;
     for (intptr_t line = first; line <= last; ++line) {
-        const std::string head = lineText(line);
+        const std::string head = LineHead(line);
         anyText = anyText || !head.empty();
-        if (!head.empty() && head.compare(0, 2, "--") != 0)
-            allCommented = false;
+        allCommented = allCommented && (head.empty() || head.compare(0, 2, "--") == 0);
     }
     const bool remove = anyText && allCommented;
     // The control empties the selection on an insertion: it is put back, moved with the text.
@@ -446,15 +466,10 @@ void CLuaEditor::ToggleLineComments()
     const long caret = static_cast<long>(Call(SCI_GETCURRENTPOS));
     long anchorShift = 0;
     long caretShift = 0;
-    auto shift = [](long position, long start, long delta) {
-        if (delta > 0)
-            return position > start ? delta : 0L;
-        return position >= start - delta ? delta : position > start ? start - position : 0L;
-    };
     Call(SCI_BEGINUNDOACTION);
     // From the last line up, so the positions of the lines still to do stay where they were.
     for (intptr_t line = last; line >= first; --line) {
-        const std::string head = lineText(line);
+        const std::string head = LineHead(line);
         const long start = static_cast<long>(Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(line)));
         long delta = 0;
         if (remove && !head.empty()) {
@@ -464,8 +479,8 @@ void CLuaEditor::ToggleLineComments()
             delta = 3;
             Call(SCI_INSERTTEXT, static_cast<uintptr_t>(start), TextArg("-- "));
         }
-        anchorShift += shift(anchor, start, delta);
-        caretShift += shift(caret, start, delta);
+        anchorShift += ShiftOf(anchor, start, delta);
+        caretShift += ShiftOf(caret, start, delta);
     }
     Call(SCI_ENDUNDOACTION);
     Call(SCI_SETSEL, static_cast<uintptr_t>(anchor + anchorShift), caret + caretShift);

@@ -117,6 +117,8 @@ private:
     void IndentNewLine(int typed);
     long BraceNear(long caret) const;
     bool IsCodeAt(long position) const;
+    void GetSelectedLines(intptr_t& first, intptr_t& last) const;
+    std::string LineHead(intptr_t line) const;
     void FitLineNumberMargin();
     long LastPrintedPosition(long end) const;
     std::string GetTextRange(long from, long to) const;
