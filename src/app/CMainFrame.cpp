@@ -577,14 +577,14 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
     case ID_FILE_NEW_PROJECT: OnNewProject(); break;
     case ID_FILE_OPEN_PROJECT: OnOpenProject(); break;
     case ID_FILE_SAVE_PROJECT: m_project.SaveProject(); break;
-    case ID_FILE_SAVE_PROJECT_AS: m_project.SaveProjectAs(); break;
+    case ID_FILE_SAVE_PROJECT_AS: m_project.SaveProjectAs(); FocusActiveEditor(); break;
     case ID_FILE_CLOSE_PROJECT: OnCloseProject(); break;
     case ID_APP_EXIT: Close(); break;
     case ID_FILE_CLOSE: CloseActiveDocument(); break;
-    case ID_APP_ABOUT: wxGetApp().OnAppAbout(); break;
+    case ID_APP_ABOUT: wxGetApp().OnAppAbout(); FocusActiveEditor(); break;
     case ID_EDIT_FIND_IN_FILES: m_pFindInFiles->Ask(); break;
-    case ID_PROJECT_ADD_FILES: m_project.AddFiles(); break;
-    case ID_PROJECT_SETTINGS: m_project.EditSettings(); break;
+    case ID_PROJECT_ADD_FILES: m_project.AddFiles(); FocusActiveEditor(); break;
+    case ID_PROJECT_SETTINGS: m_project.EditSettings(); FocusActiveEditor(); break;
     case ID_BUILD_COMPILE: OnCompile(); break;
     case ID_BUILD_BUILD: OnBuild(); break;
     case ID_BUILD_REBUILD_ALL: OnRebuildAll(); break;
@@ -665,12 +665,13 @@ void CMainFrame::FocusActiveEditor()
 
 void CMainFrame::OnCloseProject()
 {
-    if (!m_project.CloseProject())
-        return;
-    m_session.SetProjectOpen(false);
-    if (m_wndWorkspace != nullptr)
-        m_wndWorkspace->EnableTree(false);
-    OnUpdateFrameTitle(true);
+    if (m_project.CloseProject()) {
+        m_session.SetProjectOpen(false);
+        if (m_wndWorkspace != nullptr)
+            m_wndWorkspace->EnableTree(false);
+        OnUpdateFrameTitle(true);
+    }
+    FocusActiveEditor();
 }
 
 void CMainFrame::OnCompile()

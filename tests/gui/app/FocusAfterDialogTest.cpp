@@ -1,5 +1,5 @@
-// After a dialog the keyboard is in the editor of the document in front: File > Open Project
-// and File > Open driven by keys, then the arrow keys move that editor's caret. Run with and
+// After a dialog the keyboard is in the editor of the document in front: File > Open Project,
+// File > Open and the About box driven by keys, then the arrow keys move that editor's caret. Run with and
 // without a window manager (the ".openbox" cases).
 #include <functional>
 
@@ -72,6 +72,20 @@ TEST_F(FocusAfterDialogTest, OpenFileByCtrlOLeavesTheKeysInItsEditor)
     ExpectArrowsMoveTheActiveEditor(path, [&] { Key('o', wxMOD_CONTROL); });
     ASSERT_NE(GetActiveLuaView(), nullptr);
     EXPECT_EQ(GetActiveLuaView()->GetDocument()->GetFilename(), wxString::FromUTF8(path));
+}
+
+TEST_F(FocusAfterDialogTest, AboutBoxClosedByEscapeLeavesTheKeysInTheEditor)
+{
+    ASSERT_TRUE(Start());
+    bool shown = false;
+    ModalDialogHook previous = SetModalDialogHook([&](wxDialog& dialog, int&) {
+        shown = true;
+        dialog.CallAfter([this] { m_sim.Char(WXK_ESCAPE); });
+        return false;   // the real box, closed by the key
+    });
+    ExpectArrowsMoveTheActiveEditor("", [&] { Key('h', wxMOD_ALT); Key('a'); });
+    SetModalDialogHook(previous);
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
