@@ -582,9 +582,13 @@ void CDebugger::SetHook(lua_State* L, HookState state)
     if (main ? state == m_nHookState && !m_bHookChanged : (lua_gethookmask(L) & LUA_MASKLINE) != 0)
         return;
     m_bHookChanged = false;
-    // An arming made before this change is replaced by it.
-    if (main)
+    // A command's arming and this change never interleave (the arming reads the mask it adds
+    // to), and an arming made before this change is replaced by it.
+    std::unique_lock<std::mutex> arming(m_armMutex, std::defer_lock);
+    if (main) {
+        arming.lock();
         m_nArmingsSeen = m_nArmings.load();
+    }
     switch (state) {
     case kHookQuiet:
         lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCOUNT, kQuietCount);
@@ -607,6 +611,7 @@ void CDebugger::SetHook(lua_State* L, HookState state)
     }
     if (!main)
         return;
+    arming.unlock();
     // Calls went unseen meanwhile, so what the call slots held is stale.
     if (m_nHookState == kHookQuiet) {
         ForgetSlots();
