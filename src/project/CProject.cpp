@@ -38,9 +38,14 @@ bool CProject::NewProject()
     CNewProjectAnswers answers;
     if (!m_prompts.AskNewProject(answers))
         return false;
+    // No ends the command with the open project untouched: the dialog's answers would only
+    // be the same again.
+    const std::string projectPath = AppendName(answers.location, answers.name + ".lpr");
+    if (!MayReplace(projectPath))
+        return false;
 
     CloseAllFiles();
-    m_strProjectPath = AppendName(answers.location, answers.name + ".lpr");
+    m_strProjectPath = projectPath;
     m_strOutputPrefix = answers.name;
     m_strOutputSetting = "Output";
     m_strIntermediateSetting = "Intermediate";
@@ -123,20 +128,31 @@ bool CProject::WriteProjectFile()
     return true;
 }
 
+// No to replacing an existing file shows the dialog again, at the path just chosen. The
+// project's own file is no other data to lose, so saving onto it asks nothing.
 bool CProject::SaveProjectAs()
 {
+    std::string chosen = m_strProjectPath;
     std::string path;
-    if (!m_prompts.AskSaveProjectPath(m_strProjectPath, path))
-        return false;
+    do {
+        if (!m_prompts.AskSaveProjectPath(chosen, path))
+            return false;
+        chosen = Path::MakeAbsolute(path);
+    } while (chosen != m_strProjectPath && !MayReplace(chosen));
     CChangeBatch batch(*this);
     const std::string oldDir = GetProjectDir();
-    m_strProjectPath = Path::MakeAbsolute(path);
+    m_strProjectPath = chosen;
     if (GetProjectDir() != oldDir)
         RenewRelativePaths();
     bool saved = SaveProject();
     ResolveDirectories();
     ProjectChanged();
     return saved;
+}
+
+bool CProject::MayReplace(const std::string& path) const
+{
+    return !FileSystem::Exists(path) || m_prompts.AskYesNo(ProjectTexts::AlreadyExists(path));
 }
 
 bool CProject::CloseProject()

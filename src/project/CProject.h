@@ -121,6 +121,9 @@ private:
     void ProjectChanged();
     void SetModifiedFlag(bool modified);
     bool WriteProjectFile();
+    // True when `path` (absolute) may be written: it is not there, or the user agreed to
+    // replace it.
+    bool MayReplace(const std::string& path) const;
     void ResolveDirectories();
     void CloseAllFiles();
     void RebuildTree();

@@ -18,6 +18,12 @@ inline constexpr const char* kSelectType = "Select project type.";
 // Followed by the path and ".": a starting file could not be written.
 inline constexpr const char* kCannotCreateStartingFile = "Cannot create file ";
 
+// Save Project As and New Project onto a file that is already there.
+inline std::string AlreadyExists(const std::string& path)
+{
+    return path + " already exists. Do you want to replace it?";
+}
+
 inline constexpr const char* kPrefixNotPlain = "Output file prefix cannot contain / or \\, nor be . or ..";
 
 // No real project file comes near this size; a larger one is refused before it is read.

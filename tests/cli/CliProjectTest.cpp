@@ -73,6 +73,17 @@ TEST_F(CliProjectTest, NewRefusesWhatTheDialogRefuses)
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
+// Questions are answered No on the command line: new refuses an existing project file.
+TEST_F(CliProjectTest, NewKeepsAnExistingProjectFile)
+{
+    const std::string lpr = dir.Write("Demo/Demo.lpr", "kept");
+    ChildResult result = Cli({"new", "Demo", dir / "Demo", "--hello"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, lpr + " already exists. Do you want to replace it? [answered No]\n");
+    EXPECT_EQ(ReadText(lpr), "kept");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Demo/HelloWorld.lua"));
+}
+
 TEST_F(CliProjectTest, NewHelloWorld)
 {
     Ok({"new", "Hello", dir / "Hello", "--hello"});

@@ -324,6 +324,73 @@ TEST_F(CProjectTest, SaveAsFormsRelativePathsAnew)
     EXPECT_EQ(project.GetProjectPath(), dir / "Elsewhere/deep/Moved.lpr");
 }
 
+// Another project's file is replaced only on Yes; No shows the dialog again, and a cancel then
+// leaves that file byte for byte as it was.
+TEST_F(CProjectTest, SaveAsOntoAnExistingFileAsks)
+{
+    MakeDemo();
+    const std::string demo = project.GetProjectPath();
+    const std::string hello = dir.Write("Hello/Hello.lpr", "Hello's own bytes");
+    const std::vector<std::string> asked{hello + " already exists. Do you want to replace it?"};
+
+    ui.savePaths = {hello};
+    ui.yesNoAnswers = {false};
+    EXPECT_FALSE(project.SaveProjectAs());
+    EXPECT_EQ(ui.questions, asked);
+    EXPECT_EQ(ui.saveInitials, (std::vector<std::string>{demo, hello}));
+    EXPECT_EQ(ReadText(hello), "Hello's own bytes");
+    EXPECT_EQ(project.GetProjectPath(), demo);
+    ForgetUI();
+
+    ui.savePaths = {hello, dir / "Fresh.lpr"};
+    ui.yesNoAnswers = {false};
+    ASSERT_TRUE(project.SaveProjectAs());
+    EXPECT_EQ(ui.questions, asked);
+    EXPECT_EQ(ReadText(hello), "Hello's own bytes");
+    EXPECT_EQ(project.GetProjectPath(), dir / "Fresh.lpr");
+    ForgetUI();
+
+    // Saving onto its own file asks nothing.
+    ui.savePath = dir / "Fresh.lpr";
+    ASSERT_TRUE(project.SaveProjectAs());
+    EXPECT_TRUE(ui.questions.empty());
+
+    ui.savePath = hello;
+    ui.yesNoAnswers = {true};
+    ASSERT_TRUE(project.SaveProjectAs());
+    EXPECT_EQ(ui.questions, asked);
+    FakeProjectUI otherUI;
+    CProject reopened(otherUI);
+    ASSERT_TRUE(reopened.OpenProjectFile(hello));
+    EXPECT_EQ(reopened.GetFiles().size(), 2u);
+}
+
+// No ends New Project before anything is closed or written; Yes makes the new project there.
+TEST_F(CProjectTest, NewProjectOntoAnExistingFileAsks)
+{
+    MakeDemo();
+    const std::string other = dir.Write("Other/Other.lpr", "Other's own bytes");
+    const std::vector<std::string> asked{other + " already exists. Do you want to replace it?"};
+    ui.newProject = CNewProjectAnswers{"Other", dir / "Other", PROJECT_TYPE_HELLO_WORLD};
+
+    ui.yesNoAnswers = {false};
+    EXPECT_FALSE(project.NewProject());
+    EXPECT_EQ(ui.questions, asked);
+    EXPECT_EQ(ReadText(other), "Other's own bytes");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Other/HelloWorld.lua"));
+    EXPECT_TRUE(ui.closedViews.empty());
+    EXPECT_EQ(project.GetProjectPath(), dir / "Demo/Demo.lpr");
+    EXPECT_EQ(project.GetFiles().size(), 2u);
+    ForgetUI();
+
+    ui.yesNoAnswers = {true};
+    ASSERT_TRUE(project.NewProject());
+    EXPECT_EQ(ui.questions, asked);
+    EXPECT_EQ(project.GetProjectPath(), other);
+    EXPECT_EQ(FilePaths(), (std::vector<std::string>{dir / "Other/HelloWorld.lua"}));
+    EXPECT_NE(ReadText(other), "Other's own bytes");
+}
+
 TEST_F(CProjectTest, PromptSaveAnswers)
 {
     MakeDemo();

@@ -15,6 +15,8 @@ public:
     std::deque<bool> yesNoAnswers;
     std::optional<std::string> openPath;
     std::optional<std::string> savePath;
+    // Answers of the Save Project As dialog taken before savePath, one per showing.
+    std::deque<std::string> savePaths;
     std::optional<std::vector<std::string>> addFiles;
     std::optional<CNewProjectAnswers> newProject;
     std::optional<CProjectSettings> settings;
@@ -23,6 +25,7 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::string lastSaveInitial;
+    std::vector<std::string> saveInitials;
     CProjectSettings shownSettings;
 
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
@@ -42,6 +45,12 @@ public:
     bool AskSaveProjectPath(const std::string& initial, std::string& path) override
     {
         lastSaveInitial = initial;
+        saveInitials.push_back(initial);
+        if (!savePaths.empty()) {
+            path = savePaths.front();
+            savePaths.pop_front();
+            return true;
+        }
         return Answer(savePath, path);
     }
 
