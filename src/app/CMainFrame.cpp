@@ -924,8 +924,16 @@ void CMainFrame::RefreshBreakpointMarkers(CProjectFile& entry)
         entry.ApplyBreakpointMarkers(view->GetEditor());
 }
 
+// A build or a run whose messages nobody can see is no use: a hidden output pane comes back.
+void CMainFrame::ShowOutputPane()
+{
+    if (m_wndOutput != nullptr && !IsBarVisible(m_wndOutput->GetId()))
+        ShowControlBar(m_wndOutput->GetId(), true);
+}
+
 void CMainFrame::ActivateBuildTab()
 {
+    ShowOutputPane();
     if (m_wndOutput != nullptr)
         m_wndOutput->ActivateTab(OUTPUT_TAB_BUILD);
 }
@@ -946,6 +954,7 @@ void CMainFrame::AppendBuildText(const std::string& text)
 
 void CMainFrame::ActivateDebugTab()
 {
+    ShowOutputPane();
     if (m_wndOutput != nullptr)
         m_wndOutput->ActivateTab(OUTPUT_TAB_DEBUG);
 }

@@ -119,6 +119,7 @@ private:
     void CreatePanes();
     void RestoreLayout();
     void SaveLayout();
+    void ShowOutputPane();
     void InstallKeyTable();
     void ServeCarrier();
     void ShowMenuBar(bool documentBar);

@@ -5,8 +5,10 @@
 #include <wx/window.h>
 
 #include "app/CCJMDIFrameWnd.h"
+#include "app/CMainFrame.h"
 #include "app/CScintillaView.h"
 #include "editor/CEditorHost.h"
+#include "editor/CLuaView.h"
 #include "project/MessageLocation.h"
 
 namespace {
@@ -110,7 +112,8 @@ intptr_t COutputBar::OnMessageNotify(CScintillaView* view, wxStyledTextEvent& ev
     // The line under the mouse, not the caret's.
     const wxPoint client = ctrl->ScreenToClient(wxGetMousePosition());
     const CLuaEditor& editor = view->GetEditor();
-    GoToMessage(editor.GetLine(editor.LineFromPoint(client)));
+    if (GoToMessage(editor.GetLine(editor.LineFromPoint(client))))
+        FocusEditorAfterJump();
     return 0;
 }
 
@@ -136,8 +139,19 @@ intptr_t COutputBar::OnFindNotify(CScintillaView* view, wxStyledTextEvent& event
         return 0;
     const CLuaEditor& editor = view->GetEditor();
     const wxPoint client = editor.GetControl()->ScreenToClient(wxGetMousePosition());
-    m_findGoToHit(editor.GetLine(editor.LineFromPoint(client)));
+    if (m_findGoToHit(editor.GetLine(editor.LineFromPoint(client))))
+        FocusEditorAfterJump();
     return 0;
+}
+
+// The double-click's own handling gives the keyboard back to this pane after the jump; the
+// editor shown takes it once that is over, so the user types on at the line.
+void COutputBar::FocusEditorAfterJump()
+{
+    CallAfter([] {
+        if (CLuaView* view = GetActiveLuaView())
+            view->GetEditor().GetControl()->SetFocus();
+    });
 }
 
 void COutputBar::OnCharHook(wxKeyEvent& event)

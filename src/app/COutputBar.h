@@ -44,6 +44,7 @@ protected:
 private:
     intptr_t OnMessageNotify(CScintillaView* view, wxStyledTextEvent& event);
     intptr_t OnFindNotify(CScintillaView* view, wxStyledTextEvent& event);
+    void FocusEditorAfterJump();
     void OnCharHook(wxKeyEvent& event);
     void SchedulePaint();
     void OnPaintTimer(wxTimerEvent& event);
