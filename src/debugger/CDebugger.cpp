@@ -18,6 +18,7 @@
 #include "debugger/DebugTexts.h"
 #include "debugger/IDebuggerUI.h"
 #include "debugger/IProgramInput.h"
+#include "debugger/TerminalCommand.h"
 #include "platform/CMessageCarrier.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
@@ -289,18 +290,17 @@ void CDebugger::ExecuteProgram()
     const std::string chunk = m_pProject != nullptr ? m_pProject->GetDebugPath() : std::string();
     std::string reason;
     std::vector<std::string> argv;
-    std::string terminal;
     if (access(interpreter.c_str(), X_OK) != 0) {
         reason = std::strerror(errno);
     } else if (!ChunkLoadsSafely(chunk)) {
         return;
-    } else {
-        if (Process::FindOnPath("x-terminal-emulator", terminal) || Process::FindOnPath("xterm", terminal))
-            argv = {terminal, "-e", interpreter, chunk};
-        else
-            argv = {interpreter, chunk};
-        if (Process::SpawnDetached(argv, false, reason))
-            return;
+    } else if (!TerminalCommand::Build(interpreter, chunk, argv)) {
+        // Run without a window, the program's output would go nowhere the user can see.
+        if (m_pUI != nullptr)
+            m_pUI->ShowMessage(DebugTexts::kNoTerminal);
+        return;
+    } else if (Process::SpawnDetached(argv, false, reason)) {
+        return;
     }
     if (m_pUI != nullptr)
         m_pUI->ShowMessage(DebugTexts::kCannotExecute + interpreter + ": " + reason);

@@ -23,6 +23,14 @@ inline constexpr const char* kDamagedChunkMiddle = " is damaged (";
 inline constexpr const char* kDamagedChunkEnd = "); rebuild the project.";
 // Followed by the interpreter's path, ": " and the reason.
 inline constexpr const char* kCannotExecute = "Cannot start the Lua interpreter ";
+// Execute's shell command in the terminal: runs the interpreter ($0) on the chunk ($1), then
+// keeps the window open until Enter so the program's output can be read.
+inline constexpr const char* kExecuteScript =
+    "\"$0\" \"$1\"; status=$?; echo; "
+    "echo \"The program ended with status $status. Press Enter to close.\"; read -r line";
+// Execute with no terminal emulator to run the program in; nothing is started.
+inline constexpr const char* kNoTerminal =
+    "No terminal program was found to run the program in. Install one, for example xterm (apt install xterm).";
 // The status bar while a stop of the IDE's run is pending.
 inline constexpr const char* kStopping = "Stopping...";
 // Asked when a stop is still pending after a second.
