@@ -13,6 +13,32 @@ namespace {
 
 std::atomic<ILuaBuiltinHost*> s_host{nullptr};
 
+// Set in the registry by the first call of loadlib.
+const char kLoadlibCalled[] = "corvel.loadlib";
+
+const char* const kStdlibTables[] = {"io", "string", "table", "math", "os", "debug", "coroutine"};
+
+// The error Lua 5.0 raises for `io.write` and the like before the standard plug-in is loaded,
+// in a program that never tried to load it.
+bool WantsStdlibHint(lua_State* L, const char* message, size_t length)
+{
+    lua_pushstring(L, kLoadlibCalled);
+    lua_gettable(L, LUA_REGISTRYINDEX);
+    const bool called = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (called)
+        return false;
+    const char suffix[] = "' (a nil value)";
+    for (const char* table : kStdlibTables) {
+        char expected[64];
+        const int n = std::snprintf(expected, sizeof expected, "attempt to index global `%s%s", table, suffix);
+        const size_t size = static_cast<size_t>(n);
+        if (length >= size && std::memcmp(message + length - size, expected, size) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Levels before the elision, and levels kept after it.
 const int kLevelsFirst = 12;
 const int kLevelsLast = 10;
@@ -99,10 +125,12 @@ void RaiseLoadError(lua_State* L, char* error)
     luaL_argerror(L, 1, lua_tostring(L, -1));
 }
 
-// The message at `first` and the stack traceback after it, written as one text (every byte of
-// the message, NUL bytes included) and a line break. Level 0, _ERRORMESSAGE itself, is left out.
+// The message at `first` and the stack traceback after it (and the loadlib hint when it
+// applies), written as one text (every byte of the message, NUL bytes included) and a line
+// break. Level 0, _ERRORMESSAGE itself, is left out.
 void WriteTraceback(lua_State* L, ILuaBuiltinHost* host, int first)
 {
+    const bool hint = WantsStdlibHint(L, lua_tostring(L, first), lua_strlen(L, first));
     lua_pushstring(L, "\n");
     lua_pushstring(L, "stack traceback:\n");
     lua_Debug ar;
@@ -115,6 +143,8 @@ void WriteTraceback(lua_State* L, ILuaBuiltinHost* host, int first)
         PushLevel(L, level, ar);
         lua_concat(L, lua_gettop(L) - first + 1);
     }
+    if (hint)
+        lua_pushstring(L, DebugTexts::kStdlibHint);
     lua_concat(L, lua_gettop(L) - first + 1);
     host->WriteError(lua_tostring(L, -1), lua_strlen(L, -1));
     host->WriteError("\n", 1);
@@ -167,6 +197,9 @@ int ErrorMessage(lua_State* L)
 
 int LoadLib(lua_State* L)
 {
+    lua_pushstring(L, kLoadlibCalled);
+    lua_pushboolean(L, 1);
+    lua_settable(L, LUA_REGISTRYINDEX);
     const char* path = luaL_checkstring(L, 1);
     ILuaBuiltinHost* host = Host(L);
     char* error = nullptr;

@@ -31,6 +31,10 @@ inline constexpr const char* kExecuteScript =
 // Execute with no terminal emulator to run the program in; nothing is started.
 inline constexpr const char* kNoTerminal =
     "No terminal program was found to run the program in. Install one, for example xterm (apt install xterm).";
+// The line after the traceback of a program that indexed a standard library table without
+// having called loadlib: the tables exist only once the standard plug-in is loaded.
+inline constexpr const char* kStdlibHint =
+    "Hint: the standard libraries are loaded with loadlib(\"stdlib.dll\") at the start of the program.\n";
 // The status bar while a stop of the IDE's run is pending.
 inline constexpr const char* kStopping = "Stopping...";
 // Asked when a stop is still pending after a second.

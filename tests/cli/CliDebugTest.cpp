@@ -73,6 +73,27 @@ TEST_F(CliDebug, RunFailsOnARunTimeErrorAndOnAFailedBuild)
     EXPECT_EQ(broken.out.find("The program has exited"), std::string::npos);
 }
 
+// The debugger's traceback of a program that forgot loadlib ends with the hint, in run and in
+// debug alike; with loadlib there is none.
+TEST_F(CliDebug, IndexingIoWithoutLoadlibPrintsTheHint)
+{
+    const std::string hint =
+        "Hint: the standard libraries are loaded with loadlib(\"stdlib.dll\") at the start of the program.\n";
+    Project({{"main.lua", "_ALERT('start')\nio.write('x')\n"}});
+    for (const char* command : {"run", "debug"}) {
+        SCOPED_TRACE(command);
+        ChildResult result = CliWithInput({command, Lpr()}, "go\n");
+        EXPECT_NE(result.out.find("attempt to index global `io' (a nil value)\nstack traceback:\n"), std::string::npos)
+            << result.out;
+        EXPECT_NE(result.out.find("in main chunk\n" + hint), std::string::npos) << result.out;
+    }
+
+    dir.Write("main.lua", "loadlib('stdlib.dll')\nlocal t = nil\nt.x = io\n");
+    ChildResult loaded = CliWithInput({"run", Lpr()}, "");
+    EXPECT_NE(loaded.out.find("stack traceback:\n"), std::string::npos) << loaded.out;
+    EXPECT_EQ(loaded.out.find("Hint:"), std::string::npos) << loaded.out;
+}
+
 TEST_F(CliDebug, DebugSessionStopsStepsAndInspects)
 {
     Project({{"main.lua", kCalls}});

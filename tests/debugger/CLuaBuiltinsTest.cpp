@@ -196,6 +196,40 @@ TEST_F(CLuaBuiltinsTest, TracebackOfARunErrorIsWrittenAndLeavesANilErrorValue)
               "   1-  (string chunk):1: in main chunk\n");
 }
 
+// Indexing a standard library table before any loadlib gets one hint line after the traceback;
+// other nil indexings, and any program that called loadlib (even in vain), get none.
+TEST_F(CLuaBuiltinsTest, TracebackHintsAtLoadlibForAStandardTable)
+{
+    const std::string hint =
+        "Hint: the standard libraries are loaded with loadlib(\"stdlib.dll\") at the start of the program.\n";
+    struct Case {
+        std::string code;
+        bool hinted;
+    };
+    const Case cases[] = {
+        {"io.write('x')", true},           {"local f = string.format", true}, {"table.insert({}, 1)", true},
+        {"local x = math.pi", true},       {"os.exit()", true},               {"debug.traceback()", true},
+        {"coroutine.yield()", true},       {"ios.write('x')", false},         {"local t = {} t.io.write()", false},
+        {"local io = nil io.write()", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        host.errors.clear();
+        EXPECT_EQ(Run(c.code, "=(string chunk)", true), "(status 1)");
+        ASSERT_EQ(host.errors.size(), 2u);
+        const std::string end = "   1-  (string chunk):1: in main chunk\n";
+        EXPECT_EQ(host.errors[0].substr(host.errors[0].size() - end.size() - (c.hinted ? hint.size() : 0)),
+                  end + (c.hinted ? hint : ""));
+        EXPECT_EQ(host.errors[1], "\n");
+    }
+
+    host.errors.clear();
+    EXPECT_NE(Run("loadlib('" + kPluginDir + "no-such.so')"), "");
+    Run("io.write('x')", "=(string chunk)", true);
+    ASSERT_EQ(host.errors.size(), 2u);
+    EXPECT_EQ(host.errors[0].find("Hint:"), std::string::npos) << host.errors[0];
+}
+
 // Levels 0 (_ERRORMESSAGE) to N-1: `deep` recursion, then the main chunk.
 TEST_F(CLuaBuiltinsTest, TracebackElidesTheMiddleOfDeepStacks)
 {

@@ -118,3 +118,15 @@ TEST_F(LuaRunnerTest, ExamplesPrintWhatTheStockInterpreterPrints)
                                            << stock.out.size() << " bytes)";
     }
 }
+
+// Execute's interpreter adds the loadlib hint to the traceback of a program without loadlib.
+TEST_F(LuaRunnerTest, IndexingIoWithoutLoadlibEndsWithTheHint)
+{
+    ChildResult result = RunChild({kRunner, Write("noio.lua", "io.write('x')\n")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("attempt to index global `io' (a nil value)\nstack traceback:\n"), std::string::npos);
+    const std::string tail = "in main chunk\nHint: the standard libraries are loaded with loadlib(\"stdlib.dll\") at "
+                             "the start of the program.\n\n";
+    EXPECT_EQ(result.err.substr(result.err.size() - tail.size()), tail) << result.err;
+}
