@@ -23,6 +23,7 @@
 #include "app/AppTexts.h"
 #include "app/CCallStackBar.h"
 #include "app/CCorvelApp.h"
+#include "app/CDocumentSwitcher.h"
 #include "app/CFindInFiles.h"
 #include "app/COutputBar.h"
 #include "app/CVariablesBar.h"
@@ -84,6 +85,7 @@ bool CMainFrame::Create(wxDocManager* manager)
                                      [this] { m_pFindInFiles->Cancel(); });
     }
 
+    m_pDocumentSwitcher = std::make_unique<CDocumentSwitcher>(*this);
     if (m_wndCallStack != nullptr)
         m_wndCallStack->SetSession(&m_session);
     if (m_wndWatches != nullptr)
@@ -270,6 +272,8 @@ void CMainFrame::ShowMenuBar(bool documentBar)
     m_bHaveMenuBar = true;
     m_bRecentShown = false;
     RefreshRecentFiles();
+    if (m_pDocumentSwitcher != nullptr)
+        m_pDocumentSwitcher->ForgetMenu();
 }
 
 void CMainFrame::UpdateMenuBarForDocuments()
@@ -356,6 +360,8 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
     m_session.CheckRunEnd();
     UpdateMenuBarForDocuments();
     RefreshRecentFiles();
+    if (m_pDocumentSwitcher != nullptr)
+        m_pDocumentSwitcher->Update(GetMenuBar());
     OnUpdateFrameTitle(true);
     event.Skip();
 }
@@ -424,7 +430,8 @@ bool CMainFrame::IsCommandEnabled(int number)
     case ID_FILE_MRU_FILE1:
         return GetDocumentManager() != nullptr && GetDocumentManager()->GetFileHistory() != nullptr &&
                GetDocumentManager()->GetFileHistory()->GetCount() > 0;
-    case ID_WINDOW_CASCADE: case ID_WINDOW_TILE: case ID_WINDOW_ARRANGE:
+    case ID_WINDOW_CASCADE: case ID_WINDOW_TILE: case ID_WINDOW_ARRANGE: case ID_WINDOW_NEXT_RECENT:
+    case ID_WINDOW_PREV_RECENT: case ID_WINDOW_NEXT_TAB: case ID_WINDOW_PREV_TAB:
         return HasDocumentWindow();
     case ID_NEXT_PANE: case ID_PREV_PANE: case ID_BUILD_STEP_INTO: case ID_BUILD_RUN_TO_CURSOR:
         return false;
@@ -606,6 +613,10 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
     case ID_WINDOW_CASCADE: case ID_WINDOW_TILE: case ID_WINDOW_ARRANGE:
         OnArrangeWindows(command->number);
         break;
+    case ID_WINDOW_NEXT_RECENT: m_pDocumentSwitcher->StepRecent(false); break;
+    case ID_WINDOW_PREV_RECENT: m_pDocumentSwitcher->StepRecent(true); break;
+    case ID_WINDOW_NEXT_TAB: m_pDocumentSwitcher->StepTabOrder(false); break;
+    case ID_WINDOW_PREV_TAB: m_pDocumentSwitcher->StepTabOrder(true); break;
     case ID_HELP_CONTACT: case ID_HELP_LUA_PDF: case ID_HELP_HOMEPAGE: case ID_HELP_LUA_HOMEPAGE:
         wxGetApp().OpenHelpTarget(command->number);
         break;

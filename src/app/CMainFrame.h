@@ -22,6 +22,7 @@
 #include "project/IProjectWorkspace.h"
 
 class CCallStackBar;
+class CDocumentSwitcher;
 class CLuaView;
 class CFindInFiles;
 class COutputBar;
@@ -178,6 +179,7 @@ private:
     bool m_bCaretPanePending = false;   // a caret move waits to be shown in the status bar
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     std::unique_ptr<CFindInFiles> m_pFindInFiles;   // once the output pane exists
+    std::unique_ptr<CDocumentSwitcher> m_pDocumentSwitcher;
 
     wxDECLARE_EVENT_TABLE();
 };

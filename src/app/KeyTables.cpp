@@ -41,6 +41,11 @@ static std::vector<KeyBinding> CommonKeys()
         {wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_VIEW_ZOOM_OUT},
         {wxACCEL_CTRL, '0', ID_VIEW_ZOOM_RESET},
         {wxACCEL_CTRL, WXK_NUMPAD0, ID_VIEW_ZOOM_RESET},
+        // Documents can be open in every mode.
+        {wxACCEL_CTRL, WXK_TAB, ID_WINDOW_NEXT_RECENT},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_TAB, ID_WINDOW_PREV_RECENT},
+        {wxACCEL_CTRL, WXK_PAGEDOWN, ID_WINDOW_NEXT_TAB},
+        {wxACCEL_CTRL, WXK_PAGEUP, ID_WINDOW_PREV_TAB},
     };
 }
 

@@ -50,6 +50,10 @@ static const CommandInfo kCommands[] = {
     {ID_VIEW_ZOOM_IN, "ID_VIEW_ZOOM_IN", "Make the text of the document larger\nZoom In"},
     {ID_VIEW_ZOOM_OUT, "ID_VIEW_ZOOM_OUT", "Make the text of the document smaller\nZoom Out"},
     {ID_VIEW_ZOOM_RESET, "ID_VIEW_ZOOM_RESET", "Show the text of the document at its normal size\nReset Zoom"},
+    {ID_WINDOW_NEXT_RECENT, "ID_WINDOW_NEXT_RECENT", "Switch to the document used before this one\nPrevious Document"},
+    {ID_WINDOW_PREV_RECENT, "ID_WINDOW_PREV_RECENT", "Switch to the document used longest ago\nOldest Document"},
+    {ID_WINDOW_NEXT_TAB, "ID_WINDOW_NEXT_TAB", "Switch to the document of the next tab\nNext Tab"},
+    {ID_WINDOW_PREV_TAB, "ID_WINDOW_PREV_TAB", "Switch to the document of the previous tab\nPrevious Tab"},
     // The framework's commands, with the framework's standard prompts. Close and Exit have ids of
     // their own: the toolkit would give its stock items keys (Ctrl+W, Ctrl+Q) that no key table has.
     {ID_FILE_NEW, "wxID_NEW", "Create a new document\nNew"},

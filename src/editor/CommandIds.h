@@ -65,6 +65,11 @@ enum CommandNumber {
     ID_VIEW_ZOOM_IN = 32822,
     ID_VIEW_ZOOM_OUT = 32823,
     ID_VIEW_ZOOM_RESET = 32824,
+    // Switching between the open documents: the recent order, then the tab order.
+    ID_WINDOW_NEXT_RECENT = 32825,
+    ID_WINDOW_PREV_RECENT = 32826,
+    ID_WINDOW_NEXT_TAB = 32827,
+    ID_WINDOW_PREV_TAB = 32828,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_CLOSE = 57602,
