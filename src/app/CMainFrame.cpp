@@ -79,6 +79,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     EnableDocking(CBRS_ALIGN_ANY);
     CreatePanes();
     RestoreLayout();
+    AddDebugToolBar();
     if (m_wndOutput != nullptr) {
         m_pFindInFiles = std::make_unique<CFindInFiles>(*this, *m_wndOutput, m_project);
         m_wndOutput->SetFindHandlers([this](const std::string& line) { return m_pFindInFiles->GoToHit(line); },
@@ -148,21 +149,31 @@ static void ApplyPrompts(wxMenu* menu)
     }
 }
 
+// A tool's tip and status prompt are its command's.
+static void ApplyToolPrompts(wxToolBar* bar)
+{
+    for (size_t i = 0; i < bar->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(i));
+        if (const CommandInfo* command = tool != nullptr ? FindCommandByWxId(tool->GetId()) : nullptr) {
+            const wxString prompt = command->prompt;
+            bar->SetToolShortHelp(tool->GetId(), prompt.AfterFirst('\n'));
+            bar->SetToolLongHelp(tool->GetId(), prompt.BeforeFirst('\n'));
+        }
+    }
+}
+
 bool CMainFrame::CreateBars()
 {
     m_wndToolBar = wxXmlResource::Get()->LoadToolBar(this, "IDR_MAINFRAME");
     if (m_wndToolBar == nullptr)
         return false;
     m_wndToolBar->SetId(WxIdOf(ID_VIEW_TOOLBAR));
-    for (size_t i = 0; i < m_wndToolBar->GetToolsCount(); ++i) {
-        const wxToolBarToolBase* tool = m_wndToolBar->GetToolByPos(static_cast<int>(i));
-        if (const CommandInfo* command = tool != nullptr ? FindCommandByWxId(tool->GetId()) : nullptr) {
-            const wxString prompt = command->prompt;
-            m_wndToolBar->SetToolShortHelp(tool->GetId(), prompt.AfterFirst('\n'));
-            m_wndToolBar->SetToolLongHelp(tool->GetId(), prompt.BeforeFirst('\n'));
-        }
-    }
+    ApplyToolPrompts(m_wndToolBar);
     SetToolBar(m_wndToolBar);
+    m_wndDebugToolBar = wxXmlResource::Get()->LoadToolBar(this, "IDR_TOOLBAR_DEBUG");
+    if (m_wndDebugToolBar == nullptr)
+        return false;
+    ApplyToolPrompts(m_wndDebugToolBar);
 
     // The prompt, the caret's line and column, then the three lock keys.
     m_wndStatusBar = CreateStatusBar(5, wxSTB_DEFAULT_STYLE, WxIdOf(ID_VIEW_STATUS_BAR));
@@ -214,6 +225,16 @@ void CMainFrame::RestoreLayout()
     wxString state;
     if (wxConfigBase* config = wxConfigBase::Get(false); config != nullptr && config->Read(kLayoutKey, &state))
         LoadBarState(state);
+    m_mgr.Update();
+}
+
+// Docked under the main tool bar after the saved layout is applied, so a layout saved by an
+// earlier version never hides it.
+void CMainFrame::AddDebugToolBar()
+{
+    m_wndDebugToolBar->Realize();
+    m_mgr.AddPane(m_wndDebugToolBar, wxAuiPaneInfo().Name("DebugToolBar").ToolbarPane().Top().Row(0).Position(0)
+                                         .CaptionVisible(false).Floatable(false).Movable(false));
     m_mgr.Update();
 }
 
@@ -455,6 +476,9 @@ bool CMainFrame::IsCommandEnabled(int number)
         return GetMode() == UIMODE_BREAK;
     case ID_DEBUG_BREAK:
         return GetMode() == UIMODE_RUN;
+    case ID_DEBUG_STOP:
+        // Its tool is there in every mode; there is something to stop only during a run.
+        return GetMode() == UIMODE_RUN || GetMode() == UIMODE_BREAK || m_session.IsRunActive();
     case ID_EDIT_FIND_IN_FILES:
         return m_pFindInFiles != nullptr;
     default:

@@ -107,6 +107,7 @@ public:
     CCallStackBar* GetCallStackBar() const { return m_wndCallStack; }
     CVariablesBar* GetLocalsBar() const { return m_wndLocals; }
     CWatchesBar* GetWatchesBar() const { return m_wndWatches; }
+    wxToolBar* GetDebugToolBar() const { return m_wndDebugToolBar; }
     // A stop of the run is pending (a close waits for it without blocking the window).
     bool IsStopPending() const { return m_pendingStop.IsPending(); }
     CFindInFiles* GetFindInFiles() const { return m_pFindInFiles.get(); }
@@ -121,6 +122,7 @@ private:
     void RestoreLayout();
     void SaveLayout();
     void ShowOutputPane();
+    void AddDebugToolBar();
     void InstallKeyTable();
     void ServeCarrier();
     void ShowMenuBar(bool documentBar);
@@ -159,6 +161,7 @@ private:
     CWatchesBar* m_wndWatches = nullptr;
     wxStatusBar* m_wndStatusBar = nullptr;
     wxToolBar* m_wndToolBar = nullptr;
+    wxToolBar* m_wndDebugToolBar = nullptr;   // Build, Go, Break, Stop and the steps
     CMDIClientWnd m_wndMDIClient;
     CProject m_project;
     // After the project it runs; its carrier outlives its debugger, whose destructor may still
