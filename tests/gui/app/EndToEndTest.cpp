@@ -51,24 +51,7 @@ protected:
     }
     // Typed key by key on the US layout of the X server: capitals and the shifted symbols
     // with Shift, a line feed as Return.
-    void Type(const char* text)
-    {
-        static const std::string shifted = "~!@#$%^&*()_+{}|:\"<>?";
-        static const std::string base = "`1234567890-=[]\\;',./";
-        for (const char* c = text; *c != '\0'; ++c) {
-            const size_t symbol = shifted.find(*c);
-            if (*c == '\n')
-                m_sim.Char(WXK_RETURN);
-            else if (symbol != std::string::npos)
-                m_sim.Char(base[symbol], wxMOD_SHIFT);
-            else if (std::isupper(static_cast<unsigned char>(*c)))
-                m_sim.Char(std::tolower(static_cast<unsigned char>(*c)), wxMOD_SHIFT);
-            else
-                m_sim.Char(*c);
-            PumpEvents(0);
-        }
-        PumpEvents(150);
-    }
+    void Type(const char* text) { TypeKeys(m_sim, text, 150); }
     // The main window gets the X input focus back (there is no window manager to give it),
     // and a click into the editor's text, right of the first line, puts the keyboard there.
     void FocusEditor()
@@ -78,16 +61,7 @@ protected:
         wxStyledTextCtrl* control = Editor().GetControl();
         Click(control, wxPoint(control->GetClientSize().x - 30, 8));
     }
-    void Click(wxWindow* window, const wxPoint& client, bool twice = false)
-    {
-        m_sim.MouseMove(window->ClientToScreen(client));
-        PumpEvents(60);
-        if (twice)
-            m_sim.MouseDblClick();
-        else
-            m_sim.MouseClick();
-        PumpEvents(150);
-    }
+    void Click(wxWindow* window, const wxPoint& client, bool twice = false) { ClickAt(m_sim, window, client, twice); }
     // The caret on a 1-based line of the active editor, by keys.
     void CaretToLine(int line)
     {

@@ -41,33 +41,8 @@ protected:
         m_sim.Char(key, modifiers);
         PumpEvents(80);
     }
-    // Key by key on the server's US layout.
-    void Type(const std::string& text)
-    {
-        static const std::string shifted = "~!@#$%^&*()_+{}|:\"<>?";
-        static const std::string base = "`1234567890-=[]\\;',./";
-        for (char c : text) {
-            const size_t symbol = shifted.find(c);
-            if (symbol != std::string::npos)
-                m_sim.Char(base[symbol], wxMOD_SHIFT);
-            else if (std::isupper(static_cast<unsigned char>(c)))
-                m_sim.Char(std::tolower(static_cast<unsigned char>(c)), wxMOD_SHIFT);
-            else
-                m_sim.Char(c);
-            PumpEvents(0);
-        }
-        PumpEvents(100);
-    }
-    void Click(wxWindow* window, const wxPoint& client, bool twice = false)
-    {
-        m_sim.MouseMove(window->ClientToScreen(client));
-        PumpEvents(60);
-        if (twice)
-            m_sim.MouseDblClick();
-        else
-            m_sim.MouseClick();
-        PumpEvents(150);
-    }
+    void Type(const std::string& text) { TypeKeys(m_sim, text); }
+    void Click(wxWindow* window, const wxPoint& client, bool twice = false) { ClickAt(m_sim, window, client, twice); }
     CLuaEditor& Editor() { return GetActiveLuaView()->GetEditor(); }
     void FocusEditor()
     {

@@ -17,18 +17,9 @@ namespace {
 
 class OutputPaneShownTest : public CIdeTest {
 protected:
-    // Starts the IDE on a project that lists `file` holding `text`; the file's entry.
     CProjectFile* StartWithFile(const std::string& file, const std::string& text)
     {
-        if (!Start())
-            return nullptr;
-        const std::string project = MakeProject("shown", false);
-        WriteFileBytes(m_dir.File(file), text);
-        if (!OpenProject(project))
-            return nullptr;
-        m_pFrame->GetProject().AddFile(m_dir.File(file));
-        PumpEvents(20);
-        return m_pFrame->GetProject().FindFile(m_dir.File(file));
+        return StartWithProjectFile("shown", file, text);
     }
 
     void Key(int key, int modifiers = wxMOD_NONE)

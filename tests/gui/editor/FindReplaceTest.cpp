@@ -89,23 +89,7 @@ protected:
         m_sim.Char(key, modifiers);
         PumpEvents(80);
     }
-    // Typed key by key on the US layout of the X server: capitals and shifted symbols with Shift.
-    void Type(const std::string& text)
-    {
-        static const std::string shifted = "~!@#$%^&*()_+{}|:\"<>?";
-        static const std::string base = "`1234567890-=[]\\;',./";
-        for (char c : text) {
-            const size_t symbol = shifted.find(c);
-            if (symbol != std::string::npos)
-                m_sim.Char(base[symbol], wxMOD_SHIFT);
-            else if (std::isupper(static_cast<unsigned char>(c)))
-                m_sim.Char(std::tolower(static_cast<unsigned char>(c)), wxMOD_SHIFT);
-            else
-                m_sim.Char(c);
-            PumpEvents(0);
-        }
-        PumpEvents(100);
-    }
+    void Type(const std::string& text) { TypeKeys(m_sim, text); }
     void Click(wxWindow* window)
     {
         m_sim.MouseMove(window->ClientToScreen(wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2)));

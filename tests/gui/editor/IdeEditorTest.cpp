@@ -45,18 +45,9 @@ std::vector<int> MarkerLines(CLuaEditor& editor)
 
 class IdeEditorTest : public CIdeTest {
 protected:
-    // Starts the IDE with a project that lists `file` holding `text`; the file's entry.
     CProjectFile* StartWithFile(const std::string& file, const std::string& text)
     {
-        if (!Start())
-            return nullptr;
-        const std::string project = MakeProject("demo", false);
-        WriteFileBytes(m_dir.File(file), text);
-        if (!OpenProject(project))
-            return nullptr;
-        m_pFrame->GetProject().AddFile(m_dir.File(file));
-        PumpEvents(20);
-        return m_pFrame->GetProject().FindFile(m_dir.File(file));
+        return StartWithProjectFile("demo", file, text);
     }
 
     CLuaView* OpenView(CProjectFile* entry)

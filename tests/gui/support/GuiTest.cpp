@@ -1,6 +1,7 @@
 // Event-loop, screenshot and scratch helpers of the window tests.
 #include "support/GuiTest.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
 
 void PumpEvents(int milliseconds)
 {
@@ -88,6 +91,36 @@ CMessageBoxAnswers::CMessageBoxAnswers(int fallback) : m_nFallback(fallback)
 CMessageBoxAnswers::~CMessageBoxAnswers()
 {
     SetMessageBoxHook(m_previous);
+}
+
+void TypeKeys(wxUIActionSimulator& input, const std::string& text, int settle)
+{
+    static const std::string shifted = "~!@#$%^&*()_+{}|:\"<>?";
+    static const std::string base = "`1234567890-=[]\\;',./";
+    for (char c : text) {
+        const size_t symbol = shifted.find(c);
+        if (c == '\n')
+            input.Char(WXK_RETURN);
+        else if (symbol != std::string::npos)
+            input.Char(base[symbol], wxMOD_SHIFT);
+        else if (std::isupper(static_cast<unsigned char>(c)))
+            input.Char(std::tolower(static_cast<unsigned char>(c)), wxMOD_SHIFT);
+        else
+            input.Char(c);
+        PumpEvents(0);
+    }
+    PumpEvents(settle);
+}
+
+void ClickAt(wxUIActionSimulator& input, wxWindow* window, const wxPoint& client, bool twice)
+{
+    input.MouseMove(window->ClientToScreen(client));
+    PumpEvents(60);
+    if (twice)
+        input.MouseDblClick();
+    else
+        input.MouseClick();
+    PumpEvents(150);
 }
 
 std::string ReadFileBytes(const std::string& path)

@@ -11,6 +11,10 @@
 
 #include "editor/DialogHooks.h"
 
+class wxPoint;
+class wxUIActionSimulator;
+class wxWindow;
+
 // Serves the event loop (events, CallAfter, idle) for about `milliseconds`; at least once.
 void PumpEvents(int milliseconds = 0);
 // Serves events until `done` holds or the time is up; the result of `done` at the end.
@@ -45,6 +49,12 @@ private:
     int m_nFallback;
     MessageBoxHook m_previous;
 };
+
+// Real key presses for `text`, key by key on the X server's US layout: capitals and shifted
+// symbols with Shift, a line break as Return; then the events are served for `settle` ms.
+void TypeKeys(wxUIActionSimulator& input, const std::string& text, int settle = 100);
+// A real click (or double-click) at a point of a window's client area.
+void ClickAt(wxUIActionSimulator& input, wxWindow* window, const wxPoint& client, bool twice = false);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

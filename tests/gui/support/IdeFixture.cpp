@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 
 #include "editor/CommandIds.h"
+#include "project/CProject.h"
 
 extern char** environ;
 
@@ -48,6 +49,19 @@ bool CIdeTest::OpenProject(const std::string& path)
     SetFileDialogHook(previous);
     PumpEvents(20);
     return m_pFrame->GetMode() == 1;
+}
+
+CProjectFile* CIdeTest::StartWithProjectFile(const std::string& name, const std::string& file, const std::string& text)
+{
+    if (!Start())
+        return nullptr;
+    const std::string project = MakeProject(name, false);
+    WriteFileBytes(m_dir.File(file), text);
+    if (!OpenProject(project))
+        return nullptr;
+    m_pFrame->GetProject().AddFile(m_dir.File(file));
+    PumpEvents(20);
+    return m_pFrame->GetProject().FindFile(m_dir.File(file));
 }
 
 std::string CIdeTest::MakeProject(const std::string& name, bool hello)

@@ -12,6 +12,8 @@
 #include "app/CMainFrame.h"
 #include "support/GuiTest.h"
 
+class CProjectFile;
+
 class CIdeTest : public testing::Test {
 protected:
     void SetUp() override;
@@ -26,6 +28,10 @@ protected:
     bool OpenProject(const std::string& path);
     // A new project made by corvel-cli (with the Hello World file when `hello`); its .lpr path.
     std::string MakeProject(const std::string& name, bool hello = true);
+
+    // Starts the IDE on a new project `name` that lists `file` (in the scratch directory)
+    // holding `text`; the file's entry, or none when a step failed.
+    CProjectFile* StartWithProjectFile(const std::string& name, const std::string& file, const std::string& text);
 
     // The menu bar's top-level labels, e.g. {"&File", "&Edit", ...}.
     std::vector<std::string> MenuLabels() const;
