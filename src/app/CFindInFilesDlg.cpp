@@ -124,16 +124,8 @@ void CFindInFilesDlg::OnOK(wxCommandEvent&)
     TransferDataFromWindow();
     const char* field = nullptr;
     if (const std::string problem = ProblemOf(m_request, field); !problem.empty()) {
-        ShowMessageBox(wxString::FromUTF8(problem), wxOK | wxICON_EXCLAMATION, this);
-        if (auto* text = Find<wxTextCtrl>(this, field)) {
-            text->SetFocus();
-            text->SelectAll();
-        }
+        RefuseDialogInput(*this, wxString::FromUTF8(problem), Find<wxTextCtrl>(this, field));
         return;
     }
-    SetReturnCode(wxID_OK);
-    if (IsModal())
-        EndModal(wxID_OK);
-    else
-        Hide();
+    EndDialogWithOk(*this);
 }

@@ -108,9 +108,5 @@ void CNewProjectDlg::OnOK(wxCommandEvent&)
         return;
     }
     m_nType = type;
-    SetReturnCode(wxID_OK);
-    if (IsModal())
-        EndModal(wxID_OK);
-    else
-        Hide();
+    EndDialogWithOk(*this);
 }

@@ -77,16 +77,8 @@ void CProjectSettingsDlg::OnOK(wxCommandEvent&)
 {
     TransferDataFromWindow();
     if (!Path::IsPlainName(m_strPrefix)) {
-        ShowMessageBox(ProjectTexts::kPrefixNotPlain, wxOK | wxICON_EXCLAMATION, this);
-        if (wxTextCtrl* prefix = TextAt(this, IDC_PREFIX)) {
-            prefix->SetFocus();
-            prefix->SelectAll();
-        }
+        RefuseDialogInput(*this, ProjectTexts::kPrefixNotPlain, TextAt(this, IDC_PREFIX));
         return;
     }
-    SetReturnCode(wxID_OK);
-    if (IsModal())
-        EndModal(wxID_OK);
-    else
-        Hide();
+    EndDialogWithOk(*this);
 }

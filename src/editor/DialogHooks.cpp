@@ -5,6 +5,7 @@
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 
 static MessageBoxHook s_messageBoxHook;
 static FileDialogHook s_fileDialogHook;
@@ -57,6 +58,24 @@ int ShowModalDialog(wxDialog& dialog)
 bool AnswerModalDialogByHook(wxDialog& dialog, int& result)
 {
     return s_modalDialogHook && s_modalDialogHook(dialog, result);
+}
+
+void EndDialogWithOk(wxDialog& dialog)
+{
+    dialog.SetReturnCode(wxID_OK);
+    if (dialog.IsModal())
+        dialog.EndModal(wxID_OK);
+    else
+        dialog.Hide();
+}
+
+void RefuseDialogInput(wxDialog& dialog, const wxString& reason, wxTextCtrl* field)
+{
+    ShowMessageBox(reason, wxOK | wxICON_EXCLAMATION, &dialog);
+    if (field != nullptr) {
+        field->SetFocus();
+        field->SelectAll();
+    }
 }
 
 ModalDialogHook SetModalDialogHook(ModalDialogHook hook)

@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 class wxDialog;
+class wxTextCtrl;
 class wxWindow;
 
 // style: wxOK, wxOK | wxCANCEL, wxYES_NO, wxYES_NO | wxCANCEL, with an icon flag. Returns
@@ -39,3 +40,8 @@ ModalDialogHook SetModalDialogHook(ModalDialogHook hook);
 // A dialog the toolkit shows inside a larger operation (the print dialog runs the print job):
 // only a hook answers it here; false when none did, and the operation shows the dialog itself.
 bool AnswerModalDialogByHook(wxDialog& dialog, int& result);
+
+// The end of a dialog's OK, shown modally or (under a test's hook) not.
+void EndDialogWithOk(wxDialog& dialog);
+// An OK refused: the reason in a box, then the field at fault focused with its text selected.
+void RefuseDialogInput(wxDialog& dialog, const wxString& reason, wxTextCtrl* field);
