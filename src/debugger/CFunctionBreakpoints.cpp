@@ -1,6 +1,7 @@
 // Deciding per function whether its lines need tracing in Run mode.
 #include "debugger/CFunctionBreakpoints.h"
 
+#include "debugger/GcSentinel.h"
 
 std::atomic<uint32_t> CFunctionBreakpoints::s_nEpoch{1};
 std::atomic<bool> CFunctionBreakpoints::s_bPlanting{false};
@@ -11,16 +12,8 @@ int CFunctionBreakpoints::OnCollected(lua_State* L)
 {
     s_nEpoch.fetch_add(1, std::memory_order_relaxed);
     if (s_bPlanting.load() && lua_getmetatable(L, 1) != 0)
-        PlantSentinel(L, lua_gettop(L));
+        PlantGcSentinel(L, lua_gettop(L));
     return 0;
-}
-
-void CFunctionBreakpoints::PlantSentinel(lua_State* L, int metatable)
-{
-    lua_newuserdata(L, 1);
-    lua_pushvalue(L, metatable);
-    lua_setmetatable(L, -2);
-    lua_pop(L, 1);
 }
 
 void CFunctionBreakpoints::StartRun(lua_State* L)
@@ -36,7 +29,7 @@ void CFunctionBreakpoints::StartRun(lua_State* L)
     lua_pushstring(L, "__gc");
     lua_pushcfunction(L, OnCollected);
     lua_rawset(L, -3);
-    PlantSentinel(L, lua_gettop(L));
+    PlantGcSentinel(L, lua_gettop(L));
     lua_pop(L, 1);
 }
 

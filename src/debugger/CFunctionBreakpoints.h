@@ -97,7 +97,6 @@ private:
     Reach Decide(lua_Debug& ar, CBreakpointIndex& index) const;
     Reach AtLevel(lua_State* L, int level, CBreakpointIndex& index);
     static int OnCollected(lua_State* L);
-    static void PlantSentinel(lua_State* L, int metatable);
 
     // Counts the collector's cycles: a closure's address can be reused only after one.
     static std::atomic<uint32_t> s_nEpoch;

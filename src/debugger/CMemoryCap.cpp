@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "debugger/GcSentinel.h"
+
 namespace {
 
 constexpr long long kKilobyte = 1024;
@@ -45,15 +47,7 @@ void CMemoryCap::Plant(lua_State* L)
     lua_pushlightuserdata(L, this);
     lua_pushcclosure(L, OnCollected, 1);
     lua_rawset(L, -3);
-    PlantSentinel(L, lua_gettop(L));
-    lua_pop(L, 1);
-}
-
-void CMemoryCap::PlantSentinel(lua_State* L, int metatable)
-{
-    lua_newuserdata(L, 1);
-    lua_pushvalue(L, metatable);
-    lua_setmetatable(L, -2);
+    PlantGcSentinel(L, lua_gettop(L));
     lua_pop(L, 1);
 }
 
@@ -74,6 +68,6 @@ int CMemoryCap::OnCollected(lua_State* L)
         lua_setgcthreshold(L, limit);
     }
     if (lua_getmetatable(L, 1) != 0)
-        PlantSentinel(L, lua_gettop(L));
+        PlantGcSentinel(L, lua_gettop(L));
     return 0;
 }

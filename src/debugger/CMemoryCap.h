@@ -37,7 +37,6 @@ public:
 
 private:
     static int OnCollected(lua_State* L);
-    static void PlantSentinel(lua_State* L, int metatable);
 
     std::atomic<int> m_nLimitKB{DefaultLimitKB()};
     std::atomic<bool> m_bArmed{false};
