@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -25,6 +26,13 @@ struct CDapChannel::Shared {
     std::string problem;
     bool poked = false;
     int inFd = -1;
+    bool ownsFd = false;
+    // The reading thread may outlive the channel: the last of them closes the descriptor.
+    ~Shared()
+    {
+        if (ownsFd && inFd >= 0)
+            close(inFd);
+    }
 };
 
 namespace {
@@ -65,7 +73,10 @@ void ReadInput(std::shared_ptr<CDapChannel::Shared> shared)
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
-        ssize_t n = write(fd, data, size);
+        // A socket whose peer went away answers EPIPE instead of raising SIGPIPE in a host.
+        ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK)
+            n = write(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -83,9 +94,11 @@ int DuplicatePrivate(int fd)
 
 } // namespace
 
-CDapChannel::CDapChannel(int inFd, int outFd) : m_pShared(std::make_shared<Shared>()), m_nOutFd(outFd)
+CDapChannel::CDapChannel(int inFd, int outFd, bool ownsSocket)
+    : m_pShared(std::make_shared<Shared>()), m_nOutFd(outFd), m_bOwnsSocket(ownsSocket)
 {
     m_pShared->inFd = inFd;
+    m_pShared->ownsFd = ownsSocket;
     try {
         std::thread(ReadInput, m_pShared).detach();
     } catch (const std::system_error&) {
@@ -94,7 +107,14 @@ CDapChannel::CDapChannel(int inFd, int outFd) : m_pShared(std::make_shared<Share
     }
 }
 
-CDapChannel::~CDapChannel() = default;
+CDapChannel::~CDapChannel()
+{
+    if (!m_bOwnsSocket)
+        return;
+    // Wakes the reading thread, which closes its descriptor as it leaves.
+    shutdown(m_nOutFd, SHUT_RDWR);
+    close(m_nOutFd);
+}
 
 std::unique_ptr<CDapChannel> CDapChannel::TakeStandardStreams()
 {

@@ -8,8 +8,9 @@
 
 class CDapChannel {
 public:
-    // Reads from `inFd` and writes to `outFd`; both belong to the channel from now on.
-    CDapChannel(int inFd, int outFd);
+    // Reads from `inFd` and writes to `outFd`; both belong to the channel from now on. With
+    // `ownsSocket` they are two descriptors of one socket, shut down and closed at the end.
+    CDapChannel(int inFd, int outFd, bool ownsSocket = false);
     // The reading thread is let go: it may be blocked on a client that never writes.
     ~CDapChannel();
     CDapChannel(const CDapChannel&) = delete;
@@ -38,5 +39,6 @@ public:
 private:
     std::shared_ptr<Shared> m_pShared;
     int m_nOutFd;
+    bool m_bOwnsSocket = false;
     bool m_bWriteFailed = false;
 };

@@ -55,7 +55,7 @@ std::string LastLine(const std::string& text)
 
 } // namespace
 
-CDapSession::CDapSession(CDapChannel& channel) : m_channel(channel)
+CDapSession::CDapSession(CDapChannel& channel, IDapHost* host) : m_channel(channel), m_pHost(host)
 {
     m_session.GetCarrier().SetWakeUp([this] { m_channel.Poke(); });
     m_ui.SetBuildSink([this](const std::string& text) { SendOutput(text, "console"); });
@@ -63,6 +63,7 @@ CDapSession::CDapSession(CDapChannel& channel) : m_channel(channel)
     m_handlers = {
         {"initialize", &CDapSession::OnInitialize},
         {"launch", &CDapSession::OnLaunch},
+        {"attach", &CDapSession::OnAttach},
         {"setBreakpoints", &CDapSession::OnSetBreakpoints},
         {"setExceptionBreakpoints", &CDapSession::OnSetExceptionBreakpoints},
         {"configurationDone", &CDapSession::OnConfigurationDone},
@@ -91,6 +92,8 @@ CDapSession::~CDapSession()
 int CDapSession::Run()
 {
     for (;;) {
+        if (m_nRelayFd >= 0)
+            return RunRelay();
         bool busy = ServeDebugger();
         m_session.CheckRunEnd();
         if (m_bQuitting) {
@@ -105,10 +108,14 @@ int CDapSession::Run()
         else if (!busy)
             m_channel.Wait(50);
     }
+    // The host's thread leaves the controller before the client hears the detach is done.
+    if (m_pHostState != nullptr)
+        m_pHost->Release(m_session.GetCarrier());
     if (!m_pendingDisconnect.is_null())
         SendResponse(m_pendingDisconnect);
-    // A worker stuck in a C function cannot be joined; the process ends without it.
-    if (m_session.IsRunActive()) {
+    // A worker stuck in a C function cannot be joined; the process ends without it. A host's
+    // thread is no worker: the host releases it (IDapHost::Release).
+    if (m_session.IsRunActive() && m_pHostState == nullptr) {
         std::fflush(stderr);
         _exit(m_nExitStatus);
     }
@@ -135,7 +142,9 @@ bool CDapSession::HandleInput()
         BeginQuit(0);
         return true;
     case CDapChannel::Input::Broken:
-        std::fprintf(stderr, "corvel-cli dap: %s; ending the session\n", problem.c_str());
+        // A host's standard error is the host's own.
+        if (m_pHost == nullptr)
+            std::fprintf(stderr, "corvel-cli dap: %s; ending the session\n", problem.c_str());
         BeginQuit(1);
         return true;
     case CDapChannel::Input::None:
@@ -197,6 +206,9 @@ void CDapSession::BeginQuit(int status)
 
 bool CDapSession::MayQuit() const
 {
+    // A host's thread is never waited for: the release detaches it wherever it is.
+    if (m_pHostState != nullptr)
+        return true;
     return !m_session.IsRunStarted() || std::chrono::steady_clock::now() >= m_quitDeadline;
 }
 
@@ -290,9 +302,18 @@ void CDapSession::OnModeChanged(int mode, int previous)
 // Once the worker has ended and all its messages are served: the exit status and the end.
 void CDapSession::OnRunEnded(int status)
 {
+    const bool detached = m_bStopping;
     m_bStopping = false;
     m_variables.Forget();
     m_phase = Phase::Ended;
+    if (m_pHostState != nullptr) {
+        // The host goes on after a detach; otherwise it closed the state (its status is its own).
+        if (!detached)
+            SendOutput(DapTexts::kHostClosedState, "console");
+        SendEvent("terminated");
+        m_pHost->Ended();
+        return;
+    }
     SendEvent("exited", {{"exitCode", status}});
     SendEvent("terminated");
 }
@@ -359,6 +380,11 @@ bool CDapSession::RequireProject(const Json& request)
 
 CDapSession::Json CDapSession::SourceOf(const std::string& path) const
 {
+    // A host names its chunks as it loaded them, often relative to its directory.
+    if (m_pHostState != nullptr && !path.empty() && !Path::IsAbsolute(path)) {
+        const std::string absolute = Path::Normalize(Path::MakeAbsolute(path));
+        return {{"name", ClientText(Path::FileName(absolute))}, {"path", ClientText(absolute)}};
+    }
     return {{"name", ClientText(Path::FileName(path))}, {"path", ClientText(path)}};
 }
 
@@ -370,6 +396,7 @@ void CDapSession::OnInitialize(const Json& request, const Json& args)
         SendError(request, DapTexts::kAlreadyInitialized);
         return;
     }
+    m_strInitialize = request.dump();
     m_bLinesStartAt1 = GetBool(args, "linesStartAt1", true);
     m_bColumnsStartAt1 = GetBool(args, "columnsStartAt1", true);
     m_phase = Phase::Initialized;
@@ -444,6 +471,10 @@ void CDapSession::OnSetBreakpoints(const Json& request, const Json& args)
         SendError(request, DapTexts::kNeedSourcePath);
         return;
     }
+    if (m_pHostState != nullptr) {
+        OnSetHostBreakpoints(request, args, path);
+        return;
+    }
     // Lines from `breakpoints`, else from the older `lines`; an unusable entry keeps its place.
     std::vector<int> lines;
     auto usable = [](long long line) { return line > -2 && line < 1000000000; };
@@ -500,6 +531,17 @@ void CDapSession::OnConfigurationDone(const Json& request, const Json&)
         SendError(request, m_phase == Phase::Running ? DapTexts::kAlreadyStarted
                            : m_phase == Phase::Ended ? DapTexts::kSessionEnded
                                                      : DapTexts::kLaunchFirst);
+        return;
+    }
+    if (m_pHostState != nullptr) {
+        if (!StartHostRun()) {
+            SendError(request, DapTexts::kCannotStart);
+            return;
+        }
+        m_bEntryPending = m_bStopOnEntry;
+        m_bExitSeen = false;
+        m_phase = Phase::Running;
+        SendResponse(request);
         return;
     }
     m_session.SetIgnoreBreakpoints(m_bNoDebug);
@@ -560,6 +602,13 @@ void CDapSession::OnTerminate(const Json& request, const Json&)
     if (m_phase == Phase::Launched) {
         m_phase = Phase::Ended;
         SendEvent("terminated");
+        return;
+    }
+    // A host's program is never ended by its debugger: terminating detaches.
+    if (m_pHostState != nullptr) {
+        m_phase = Phase::Ended;
+        SendEvent("terminated");
+        BeginQuit(0);
         return;
     }
     RequestStop();

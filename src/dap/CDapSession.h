@@ -13,6 +13,7 @@
 
 #include "dap/CDapProjectUI.h"
 #include "dap/CDapVariables.h"
+#include "dap/IDapHost.h"
 #include "debugger/CDebugSession.h"
 #include "debugger/IDebugSessionView.h"
 #include "project/CProject.h"
@@ -23,7 +24,9 @@ class CDapSession : public IDebugSessionView {
 public:
     using Json = nlohmann::json;
 
-    explicit CDapSession(CDapChannel& channel);
+    // With `host`, the session attaches to the host's Lua states (the agent); without, an
+    // attach request connects to an agent and relays the client to it (corvel-cli dap).
+    explicit CDapSession(CDapChannel& channel, IDapHost* host = nullptr);
     ~CDapSession() override;
     CDapSession(const CDapSession&) = delete;
     CDapSession& operator=(const CDapSession&) = delete;
@@ -83,6 +86,14 @@ private:
     void OnPause(const Json& request, const Json& args);
     void OnTerminate(const Json& request, const Json& args);
     void OnDisconnect(const Json& request, const Json& args);
+    // Attaching (CDapSessionAttach.cpp): to a claimed state of the host, or through a relay.
+    void OnAttach(const Json& request, const Json& args);
+    void AttachRelay(const Json& request, const Json& args);
+    void OnSetHostBreakpoints(const Json& request, const Json& args, const std::string& path);
+    void PublishHostBreakpoints();
+    bool IsHostBreakpoint(const char* file, int line) const;
+    bool StartHostRun();
+    int RunRelay();
     // Requests of a paused program (CDapSessionPausedViews.cpp).
     void OnThreads(const Json& request, const Json& args);
     void OnStackTrace(const Json& request, const Json& args);
@@ -101,6 +112,14 @@ private:
     Json BreakpointAnswer(CProjectFile* entry, int line, bool active, int& stored);
 
     CDapChannel& m_channel;
+    IDapHost* m_pHost = nullptr;
+    // Attached to a host's state: its breakpoints by normalized absolute path.
+    lua_State* m_pHostState = nullptr;
+    std::map<std::string, std::vector<int>> m_hostBreakpoints;
+    // corvel-cli dap after an attach: the agent's socket, and what the client said first.
+    int m_nRelayFd = -1;
+    std::string m_strInitialize;
+    std::string m_strAttach;
     CDapProjectUI m_ui;
     CProject m_project{m_ui};
     CDebugSession m_session{m_project, *this};

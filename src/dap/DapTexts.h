@@ -25,6 +25,8 @@ inline constexpr const char* kNoSuchReference = "no such variables reference";
 inline constexpr const char* kNeedSourcePath = "setBreakpoints needs source.path";
 inline constexpr const char* kNeedExpression = "evaluate needs an expression";
 inline constexpr const char* kNotInProject = "not a file of the project";
+inline constexpr const char* kHostClosedState = "The host closed its Lua state.\n";
+inline constexpr const char* kNeedAddress = "attach needs \"address\": HOST:PORT or the path of the agent's socket";
 inline constexpr const char* kNoCode = "no line of this file carries code";
 
 inline std::string UnknownCommand(const std::string& command)

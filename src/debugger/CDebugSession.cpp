@@ -75,6 +75,15 @@ bool CDebugSession::Start(bool stopAtFirstLine)
     return true;
 }
 
+bool CDebugSession::StartHosted(lua_State* L, bool stopAtFirstLine)
+{
+    if (IsRunActive() || !m_debugger.AdoptHostState(L, stopAtFirstLine))
+        return false;
+    m_bRunStarted = true;
+    m_bAbandoned = false;
+    return true;
+}
+
 void CDebugSession::Resume()
 {
     m_debugger.Resume();
@@ -141,7 +150,9 @@ bool CDebugSession::CheckRunEnd()
         return false;
     Serve();
     m_debugger.StopDebuggingAndWait();
-    ReturnToStartDirectory();
+    // A host's process is its own: its directory is never moved.
+    if (!m_debugger.IsHostRun())
+        ReturnToStartDirectory();
     m_bRunStarted = false;
     m_view.OnRunEnded(m_debugger.GetExitStatus());
     return true;
@@ -284,7 +295,8 @@ void CDebugSession::OnDebugOutput(const char* text, size_t length)
 
 bool CDebugSession::OnQueryBreakpoint(const char* file, int line)
 {
-    const bool set = m_bAnswerBreakpoints && file != nullptr && m_project.IsBreakpoint(file, line);
+    const bool set = m_bAnswerBreakpoints && file != nullptr &&
+                     (m_breakpointAnswer ? m_breakpointAnswer(file, line) : m_project.IsBreakpoint(file, line));
     if (set)
         m_bBreakpointHit = true;
     return set;

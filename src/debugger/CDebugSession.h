@@ -5,6 +5,7 @@
 // Everything runs on the thread that made it, which must serve its carrier.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,15 @@ public:
     bool Go();
     bool Build();
     bool Start(bool stopAtFirstLine = false);
+    // A run over a state a host program made and runs on its own thread (the agent): nothing
+    // is built or prepared, and the run ends when the debugger detaches or the host closes it.
+    bool StartHosted(lua_State* L, bool stopAtFirstLine = false);
+    // Where breakpoint queries are answered when no project holds the files (the agent's
+    // sessions); empty: the project answers.
+    void SetBreakpointAnswer(std::function<bool(const char* file, int line)> answer)
+    {
+        m_breakpointAnswer = std::move(answer);
+    }
     void Resume();
     void StepInto();
     void StepOver();
@@ -162,6 +172,7 @@ private:
     CDebugger m_debugger;
 
     bool m_bAnswerBreakpoints = true;
+    std::function<bool(const char* file, int line)> m_breakpointAnswer;
     bool m_bRunStarted = false;    // a run was started and its end not yet checked
     bool m_bInStop = false;        // between a stop's first message and its 1029
     bool m_bBreakpointHit = false;

@@ -35,6 +35,10 @@ thread_local std::jmp_buf* t_pExitJump = nullptr;
 // theDebugger as the hook sees it: file-local, so reaching it at every event is one load.
 CDebugger* s_pHookTarget = nullptr;
 
+// The agent's library: no controller is the hook's target, the router finds each event's one.
+bool s_bHostsOnly = false;
+lua_Hook s_pHostRouter = nullptr;
+
 // 1-ms polls with the worker inside a send that is not queued before StopDebugging concludes
 // it is the send this thread is serving further down its own stack.
 constexpr int kNestedStopPolls = 20;
@@ -69,6 +73,8 @@ CDebugger::CDebugger()
     m_directProxy = {{&CDebugger::ProxySend}, this, false};
     m_output.Start();
     m_engine.GetMemoryCap().SetHandler(&CDebugger::OnMemoryExceeded);
+    if (s_bHostsOnly)
+        return;
     theDebugger = this;
     s_pHookTarget = this;
 }
@@ -333,6 +339,8 @@ int CDebugger::GetHoverText(const char* name, char* out, std::size_t size)
 
 bool CDebugger::IsRunActive() const
 {
+    if (m_bHostRun.load())
+        return !m_bRunOver.load();
     return m_pWorker != nullptr && !m_pWorker->HasEnded() && !m_bRunOver.load();
 }
 
@@ -528,8 +536,11 @@ void CDebugger::WorkerMain()
 void CLuaDebugEngine::DebugHook(lua_State* L, lua_Debug* ar)
 {
     CDebugger* debugger = s_pHookTarget;
-    if (__builtin_expect(debugger == nullptr, 0))
+    if (__builtin_expect(debugger == nullptr, 0)) {
+        if (s_pHostRouter != nullptr)
+            s_pHostRouter(L, ar);
         return;
+    }
     if (__builtin_expect(debugger->m_pProgramHookThread.load(std::memory_order_relaxed) == L, 0)) {
         debugger->DispatchEvent(L, ar);
         debugger->CallProgramHook(L, ar);
@@ -866,8 +877,12 @@ void CDebugger::ExitRun()
         m_pArmState = nullptr;
     }
     Notify(WM_DEBUG_EXITED);
-    Notify(WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(DebugTexts::kProgramExited));
-    m_engine.Close();
+    if (m_bHostRun.load()) {
+        DetachHost();
+    } else {
+        Notify(WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(DebugTexts::kProgramExited));
+        m_engine.Close();
+    }
     m_bRunOver.store(true);
     std::longjmp(*t_pExitJump, 1);
 }
@@ -896,4 +911,107 @@ void CDebugger::EndOutOfMemory()
         return;
     m_engine.ReportOutOfMemory();
     ExitRun();
+}
+
+// ---- a host's state (the agent) ---------------------------------------------------------------
+
+void CDebugger::ServeHostsOnly(lua_Hook router)
+{
+    s_bHostsOnly = true;
+    s_pHostRouter = router;
+}
+
+bool CDebugger::AdoptHostState(lua_State* L, bool stopAtFirstLine)
+{
+    if (L == nullptr || IsRunActive() || m_pWorker != nullptr)
+        return false;
+    m_hWndMain = &m_proxy.window;
+    m_engine.SetWindow(m_hWndMain, &m_directProxy.window);
+    m_engine.Adopt(L);
+    m_strTargetFile.clear();
+    m_nTargetLine = 0;
+    m_nMode.store(stopAtFirstLine ? DM_STEP_INTO : DM_RUN);
+    m_bExiting.store(false);
+    m_bRunOver.store(false);
+    m_nExitStatus.store(kNoExitStatus);
+    m_bPaused.store(false);
+    m_bInspectable.store(false);
+    m_bHostStartPending.store(true);
+    m_bHostRun.store(true);
+    // The host's next instruction takes the run; a host inside a C call takes it on its return.
+    std::lock_guard<std::mutex> lock(m_armMutex);
+    m_pArmState = L;
+    m_nArmings.fetch_add(1);
+    lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCOUNT, 1);
+    return true;
+}
+
+// The exit path longjmps back here (this frame is the host's hook), and the hook returns to the
+// host's Lua code. Nothing with a destructor lives between here and the exit path's longjmp.
+void CDebugger::OnHostEvent(lua_State* L, lua_Debug* ar)
+{
+    if (!m_bHostRun.load())
+        return;   // adopted, its run not yet armed
+    if (m_bRunOver.load()) {
+        lua_sethook(L, nullptr, 0, 0);
+        return;
+    }
+    std::jmp_buf exitJump;
+    std::jmp_buf* const outer = t_pExitJump;
+    t_pExitJump = &exitJump;
+    if (setjmp(exitJump) == 0) {
+        if (m_bHostStartPending.load())
+            BeginHostRun(L);
+        DispatchEvent(L, ar);
+    }
+    t_pExitJump = outer;
+}
+
+// What WorkerMain does before it runs the chunk, on the host's thread at its first event.
+void CDebugger::BeginHostRun(lua_State* L)
+{
+    m_bHostStartPending.store(false);
+    lua_State* main = m_engine.m_L;
+    m_nDepth = 0;
+    m_pSlotThread = main;
+    m_nHookState = kHookFull;
+    m_bHookChanged = true;
+    m_pProgramHookThread.store(nullptr);
+    m_nProgramMask = 0;
+    m_nProgramCount = 0;
+    ForgetSlots();
+    // The host's stack top is no chunk of ours: nothing is taken from it.
+    lua_pushnil(L);
+    m_functions.StartRun(L);
+    lua_pop(L, 1);
+    if (m_bIndexPending.load(std::memory_order_acquire))
+        TakePublishedIndex();
+    SetHook(main, WantedHook(main));
+    if (L != main)
+        SetHook(L, kHookFull);
+    Notify(WM_DEBUG_RUNNING);
+}
+
+// The exit path of a host's run, on its thread: the hook goes, the program runs on as before.
+void CDebugger::DetachHost()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_armMutex);
+        m_pArmState = nullptr;
+    }
+    if (m_engine.m_L != nullptr)
+        lua_sethook(m_engine.m_L, nullptr, 0, 0);
+    m_engine.Close();
+}
+
+void CDebugger::ForgetHostState()
+{
+    if (!m_bHostRun.load() || m_bRunOver.load())
+        return;
+    m_bExiting.store(true);
+    m_bPaused.store(false);
+    m_bInspectable.store(false);
+    Notify(WM_DEBUG_EXITED);
+    DetachHost();
+    m_bRunOver.store(true);
 }

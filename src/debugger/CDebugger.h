@@ -106,6 +106,22 @@ public:
     int GetExitStatus() const;
     CLuaDebugEngine& GetEngine() { return m_engine; }
 
+    // ---- a state owned by a host program (the agent) ----
+    // The process has no debugger of its own (the agent's library): controllers made from now
+    // on never become the hook's target, and the hook hands every event to `router`, which
+    // finds the controller of the event's state and calls OnHostEvent on the host's thread.
+    static void ServeHostsOnly(lua_Hook router);
+    // A run over a state the host made and runs on its own thread: no worker, no chunk. Called
+    // on the thread that serves the carrier; the host's thread starts the run at its next hook
+    // event (the hook is armed for it here). False while a run is active.
+    bool AdoptHostState(lua_State* L, bool stopAtFirstLine);
+    // One hook event on the host's thread (through the router). The exit path returns here.
+    void OnHostEvent(lua_State* L, lua_Debug* ar);
+    // The host's thread, before it closes the state: the run is over and nothing touches the
+    // state again. Must not be called from inside the hook.
+    void ForgetHostState();
+    bool IsHostRun() const { return m_bHostRun.load(); }
+
 private:
     // The worker and its hook: the engine's hook function is their only caller.
     friend class CLuaDebugEngine;
@@ -283,6 +299,12 @@ private:
     std::atomic<int> m_nExitStatus{kNoExitStatus};
     std::atomic<bool> m_bPaused{false};
     std::atomic<bool> m_bInspectable{false};
+    // A run over a host's state: the host's thread is the worker, the exit path detaches.
+    std::atomic<bool> m_bHostRun{false};
+    // The host's thread has not yet taken the adopted run (WorkerMain's start, done there).
+    std::atomic<bool> m_bHostStartPending{false};
+    void BeginHostRun(lua_State* L);
+    void DetachHost();
 
     // The stop a step began at: its thread and its number of stack levels.
     lua_State* m_pStopThread = nullptr;

@@ -68,7 +68,10 @@ void CLuaDebugEngine::ReportOutOfMemory()
 
 void CLuaDebugEngine::Close()
 {
-    if (m_L != nullptr) {
+    if (m_bAdopted) {
+        m_L = nullptr;
+        m_bAdopted = false;
+    } else if (m_L != nullptr) {
         // Finalizers run by lua_close must not reach the hook of a run that is ending.
         lua_sethook(m_L, nullptr, 0, 0);
         CFunctionBreakpoints::StopPlanting();

@@ -36,8 +36,17 @@ public:
     int Run();
     // The end of a run that ran out of memory: its text in the Debug output, and its status.
     void ReportOutOfMemory();
-    // Closes the state, then frees the plug-in modules last first.
+    // Closes the state, then frees the plug-in modules last first. An adopted state is only
+    // let go: it is its host's.
     void Close();
+    // Inspects a state a host program made and runs (the agent): no built-ins, no cap, no chunk.
+    void Adopt(lua_State* L)
+    {
+        Close();
+        m_L = L;
+        m_bAdopted = true;
+        m_nRunStatus = 0;
+    }
 
     // The hook installed on every debug state; it hands the events to theDebugger.
     static void DebugHook(lua_State* L, lua_Debug* ar);
@@ -100,6 +109,7 @@ private:
     friend class CDebugger;
 
     lua_State* m_L;
+    bool m_bAdopted = false;
     DynamicLibrary::Module m_hModules[kMaxModules];
     int m_nModules;
 

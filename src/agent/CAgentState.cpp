@@ -1,0 +1,74 @@
+// The hook's side of an agent state, and the hand-over of its controller.
+#include "agent/CAgentState.h"
+
+#include <chrono>
+#include <thread>
+
+#include "debugger/CDebugger.h"
+#include "platform/CMessageCarrier.h"
+
+void CAgentState::OnHookEvent(lua_State* L, lua_Debug* ar)
+{
+    // Counted in before the controller is read: Release waits for the count after it has
+    // taken the controller away, so a controller read here is never freed under us.
+    m_nInHook.fetch_add(1);
+    CDebugger* debugger = m_pDebugger.load();
+    if (debugger == nullptr && m_bWaiting.load()) {
+        m_nInHook.fetch_sub(1);
+        {
+            std::unique_lock<std::mutex> lock(m_waitMutex);
+            m_attached.wait(lock, [this] { return !m_bWaiting.load() || m_pL.load() == nullptr; });
+        }
+        m_nInHook.fetch_add(1);
+        debugger = m_pDebugger.load();
+    }
+    if (debugger != nullptr)
+        debugger->OnHostEvent(L, ar);
+    else
+        lua_sethook(L, nullptr, 0, 0);   // detached: the thread runs unhooked from now on
+    m_nInHook.fetch_sub(1);
+}
+
+void CAgentState::Adopt(CDebugger& debugger)
+{
+    m_pDebugger.store(&debugger);
+}
+
+void CAgentState::Started()
+{
+    std::lock_guard<std::mutex> lock(m_waitMutex);
+    m_bWaiting.store(false);
+    m_attached.notify_all();
+}
+
+void CAgentState::Release(CMessageCarrier& carrier)
+{
+    m_pDebugger.store(nullptr);
+    while (m_nInHook.load() != 0) {
+        if (!carrier.PumpMessage())
+            carrier.WaitMessage(1);
+    }
+}
+
+// A host usually closes its state as it ends: the debugger is given a moment to hear of it
+// before the process goes.
+void CAgentState::Close()
+{
+    m_nInHook.fetch_add(1);
+    CDebugger* debugger = m_pDebugger.load();
+    if (debugger != nullptr)
+        debugger->ForgetHostState();
+    m_nInHook.fetch_sub(1);
+    std::unique_lock<std::mutex> lock(m_waitMutex);
+    m_pL.store(nullptr);
+    m_attached.notify_all();
+    if (debugger != nullptr)
+        m_attached.wait_for(lock, std::chrono::seconds(1), [this] { return m_bTold; });
+}
+
+void CAgentState::Told()
+{
+    std::lock_guard<std::mutex> lock(m_waitMutex);
+    m_bTold = true;
+    m_attached.notify_all();
+}
