@@ -44,13 +44,22 @@ void CDapRelay::Answer(const nlohmann::json& request, bool success)
 // session's end and has its last requests answered, as from any adapter.
 int CDapRelay::AnswerAlone()
 {
+    std::string body;
     if (!m_bTerminated) {
         const nlohmann::json event = {{"type", "event"}, {"seq", m_nSeq++}, {"event", "terminated"}};
         m_client.Write(event.dump());
     }
+    // What the agent took and never answered (a host that ended right after a detach).
+    for (const nlohmann::json& request : m_pending) {
+        const bool disconnect = request.value("command", "") == "disconnect";
+        Answer(request, disconnect);
+        if (disconnect)
+            return 0;
+    }
+    m_pending.clear();
     for (;;) {
-        std::string body, problem;
-        const CDapChannel::Input input = m_client.Take(body, problem);
+        std::string problem;
+        const CDapChannel::Input input = body.empty() ? m_client.Take(body, problem) : CDapChannel::Input::Message;
         if (input == CDapChannel::Input::End || input == CDapChannel::Input::Broken)
             return 0;
         if (input == CDapChannel::Input::None) {
@@ -58,6 +67,7 @@ int CDapRelay::AnswerAlone()
             continue;
         }
         const nlohmann::json request = nlohmann::json::parse(body, nullptr, false);
+        body.clear();
         if (!request.is_object() || request.value("type", "") != "request")
             continue;
         const bool disconnect = request.value("command", "") == "disconnect";
@@ -69,6 +79,9 @@ int CDapRelay::AnswerAlone()
 
 bool CDapRelay::WriteAgent(const std::string& body)
 {
+    const nlohmann::json request = nlohmann::json::parse(body, nullptr, false);
+    if (request.is_object() && request.value("type", "") == "request" && m_pending.size() < kMaxPending)
+        m_pending.push_back(request);
     const std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     const char* data = frame.data();
     std::size_t size = frame.size();
@@ -96,6 +109,14 @@ void CDapRelay::ToClient(const std::string& body)
     }
     if (message.value("type", "") == "event" && message.value("event", "") == "terminated")
         m_bTerminated = true;
+    if (message.value("type", "") == "response") {
+        const nlohmann::json seq = message.value("request_seq", nlohmann::json());
+        for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
+            if ((*it)["seq"] == seq) {
+                m_pending.erase(it);
+                break;
+            }
+    }
     message["seq"] = m_nSeq++;
     m_client.Write(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
@@ -132,7 +153,7 @@ int CDapRelay::Run()
         CDapChannel::Input input;
         while ((input = m_client.Take(body, problem)) == CDapChannel::Input::Message)
             if (!WriteAgent(body))
-                return 0;
+                return AnswerAlone();   // the body is among the pending
         if (input == CDapChannel::Input::End || input == CDapChannel::Input::Broken) {
             // The agent sees the end as a vanished debugger and detaches.
             shutdown(m_nFd, SHUT_WR);

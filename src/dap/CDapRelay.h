@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "dap/CDapFrameReader.h"
 
@@ -38,5 +39,8 @@ private:
     CDapFrameReader m_reader;
     std::string m_strSwallow;   // the command whose next response is swallowed
     bool m_bFailed = false;
-    bool m_bTerminated = false;   // the agent's terminated event has been passed on
+    bool m_bTerminated = false;
+    // The client's requests the agent has not answered yet (oldest first), for its end.
+    static constexpr std::size_t kMaxPending = 1024;
+    std::vector<nlohmann::json> m_pending;   // the agent's terminated event has been passed on
 };

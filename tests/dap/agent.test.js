@@ -1,0 +1,439 @@
+// The agent inside a host: the example host (linked with the shared or the static agent) and
+// Debian's stock lua50 under LD_PRELOAD, debugged by the DebugClient through `corvel-cli dap`
+// (attach with an address) or straight on the agent's TCP socket. Every test has its own
+// socket path or port, so parallel runs never meet.
+'use strict';
+
+const assert = require('node:assert/strict');
+const cp = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { test } = require('node:test');
+const { CLI, startClient, recordOutput } = require('./support');
+
+const { DebugClient } = require('@vscode/debugadapter-testsupport');
+
+const HOST = process.env.CORVEL_EXAMPLE_HOST;
+const HOST_STATIC = process.env.CORVEL_EXAMPLE_HOST_STATIC;
+const AGENT_LIB = process.env.CORVEL_AGENT_LIB;
+for (const [name, value] of Object.entries({ HOST, HOST_STATIC, AGENT_LIB })) {
+    if (!value || !fs.existsSync(value)) {
+        console.error(`the agent tests need ${name} (CORVEL_EXAMPLE_HOST, CORVEL_EXAMPLE_HOST_STATIC, CORVEL_AGENT_LIB)`);
+        process.exit(1);
+    }
+}
+const LUA50 = '/usr/bin/lua50';
+
+const FRAMES = [
+    'local total = 0',                                              // 1
+    'local function weigh(frame)',                                  // 2
+    '  local sum = 0',                                              // 3
+    '  for i = 1, table.getn(frame.items) do',                      // 4
+    '    sum = sum + frame.items[i]',                               // 5
+    '  end',                                                        // 6
+    '  return sum',                                                 // 7
+    'end',                                                          // 8
+    'function update(tick)',                                        // 9
+    '  local frame = { tick = tick, name = "frame", items = { 1, 2, 3 } }', // 10
+    '  total = host.add(total, weigh(frame))',                      // 11
+    '  if math.mod(tick, 50) == 0 then host.log("tick " .. tick .. " total " .. total) end', // 12
+    'end',                                                          // 13
+    '',
+].join('\n');
+
+const SPIN = [
+    'function update(tick)',         // 1
+    '  local spins = 0',             // 2
+    '  while spins >= 0 do',         // 3
+    '    spins = spins + 1',         // 4
+    '  end',                         // 5
+    'end',                           // 6
+    '',
+].join('\n');
+
+// A script for the stock interpreter: what it prints is compared with a run without the agent.
+const PLAIN = [
+    'local function square(n)',                            // 1
+    '  local result = n * n',                              // 2
+    '  return result',                                     // 3
+    'end',                                                 // 4
+    'local values = { 3, 4, name = "pair" }',              // 5
+    'for i = 1, table.getn(values) do',                    // 6
+    '  print("square", values[i], square(values[i]))',     // 7
+    'end',                                                 // 8
+    'io.write("done ", values.name, "\\n")',               // 9
+    '',
+].join('\n');
+
+function workDir(t, files) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'corvel-agent-'));
+    t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+    for (const [name, text] of Object.entries(files))
+        fs.writeFileSync(path.join(dir, name), text);
+    return dir;
+}
+
+// A program under the test: its output gathered, its end awaited, killed when the test ends.
+function spawn(t, command, args, options) {
+    const child = cp.spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
+    const run = { stdout: '', stderr: '', child };
+    child.stdout.on('data', (d) => { run.stdout += d; });
+    child.stderr.on('data', (d) => { run.stderr += d; });
+    run.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+    run.within = async (milliseconds) => {
+        let timer;
+        const late = new Promise((_, reject) => {
+            timer = setTimeout(() => reject(new Error(`still running after ${milliseconds} ms; stderr: ${run.stderr}`)), milliseconds);
+        });
+        try {
+            return await Promise.race([run.exited, late]);
+        } finally {
+            clearTimeout(timer);
+        }
+    };
+    t.after(() => child.kill('SIGKILL'));
+    return run;
+}
+
+async function until(predicate, what, milliseconds = 10000) {
+    const deadline = Date.now() + milliseconds;
+    while (!predicate()) {
+        if (Date.now() > deadline)
+            throw new Error(`no ${what} within ${milliseconds} ms`);
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+}
+
+// The example host on a socket of its own; resolves once it serves.
+async function startHost(t, dir, script, args, program) {
+    const address = path.join(dir, 'agent.sock');
+    const host = spawn(t, program || HOST, ['-a', address, ...args, script], { cwd: dir });
+    await until(() => /debugger address/.test(host.stderr) || host.child.exitCode !== null, 'served address');
+    host.address = address;
+    return host;
+}
+
+// A client through `corvel-cli dap`, attached to `address` and configured with `breakpoints`
+// ({ path: [lines] }); resolves with the first stop when `stops`.
+async function attach(t, address, breakpoints, options = {}) {
+    const dc = options.port ? new DebugClient('', '', 'lua50') : new DebugClient(CLI, 'dap', 'lua50');
+    dc.defaultTimeout = 10000;
+    if (options.port)
+        await dc.start(options.port);
+    else
+        await dc.start();
+    // A client that has disconnected already is not asked again (its request would wait forever).
+    let closed = false;
+    const stop = dc.stop.bind(dc);
+    const disconnect = dc.disconnectRequest.bind(dc);
+    dc.disconnectRequest = (args) => {
+        closed = true;
+        return disconnect(args);
+    };
+    dc.stop = () => {
+        if (!closed)
+            return stop();
+        dc.stopAdapter();
+        return Promise.resolve();
+    };
+    t.after(() => dc.stop().catch(() => {}));
+    const output = recordOutput(dc);
+    await dc.initializeRequest();
+    const initialized = dc.waitForEvent('initialized');
+    await dc.attachRequest({ address, ...(options.attach || {}) });
+    await initialized;
+    const answers = {};
+    for (const [file, lines] of Object.entries(breakpoints || {}))
+        answers[file] = (await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: lines.map((line) => ({ line })) })).body.breakpoints;
+    const stopped = options.stops ? dc.waitForEvent('stopped') : null;
+    await dc.configurationDoneRequest();
+    return { dc, output, answers, stop: stopped ? await stopped.then(() => readStop(dc)) : null };
+}
+
+// A debugger on the agent's socket without a client library, which can vanish at any moment.
+async function rawDebugger(t, address) {
+    const socket = net.createConnection(address);
+    socket.on('error', () => {});
+    t.after(() => socket.destroy());
+    await new Promise((resolve) => socket.on('connect', resolve));
+    const messages = [];
+    let buffer = Buffer.alloc(0);
+    socket.on('data', (data) => {
+        buffer = Buffer.concat([buffer, data]);
+        for (;;) {
+            const end = buffer.indexOf('\r\n\r\n');
+            const m = end >= 0 && /Content-Length: (\d+)/.exec(buffer.subarray(0, end).toString());
+            if (!m || buffer.length < end + 4 + Number(m[1]))
+                break;
+            messages.push(JSON.parse(buffer.subarray(end + 4, end + 4 + Number(m[1])).toString()));
+            buffer = buffer.subarray(end + 4 + Number(m[1]));
+        }
+    });
+    let seq = 0;
+    return {
+        request(command, args) {
+            const body = JSON.stringify({ seq: ++seq, type: 'request', command, arguments: args || {} });
+            socket.write(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
+        },
+        event: (name) => until(() => messages.some((m) => m.type === 'event' && m.event === name), `${name} event`),
+        vanish: () => socket.destroy(),
+    };
+}
+
+async function readStop(dc) {
+    const frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    const scopes = (await dc.scopesRequest({ frameId: frames[0].id })).body.scopes;
+    const variables = (await dc.variablesRequest({ variablesReference: scopes[0].variablesReference })).body.variables;
+    return {
+        line: frames[0].line,
+        path: frames[0].source.path,
+        lines: frames.map((f) => f.line),
+        locals: Object.fromEntries(variables.map((v) => [v.name, v.value])),
+        variables,
+        frameId: frames[0].id,
+    };
+}
+
+async function stepStop(dc, request) {
+    const stopped = dc.waitForEvent('stopped');
+    await request();
+    await stopped;
+    return readStop(dc);
+}
+
+test('the example host: breakpoints, stack, locals, a table, steps, pause, and it runs on after the detach', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'frames.lua': FRAMES });
+    const file = path.join(dir, 'frames.lua');
+    const host = await startHost(t, dir, 'frames.lua', ['-w', '-n', '400', '-d', '2']);
+    // Line 6 has no code of its own: it is answered with the next line that has.
+    const { dc, answers, stop } = await attach(t, host.address, { [file]: [11, 6] }, { stops: true });
+    assert.deepEqual(answers[file].map((b) => [b.verified, b.line]), [[true, 11], [true, 7]]);
+    assert.equal(stop.path, file, 'a relative chunk name is shown as the absolute path');
+    assert.equal(stop.line, 11);
+    assert.equal(stop.locals.tick, '1.000000');
+    const frame = stop.variables.find((v) => v.name === 'frame');
+    const fields = (await dc.variablesRequest({ variablesReference: frame.variablesReference })).body.variables;
+    const byName = Object.fromEntries(fields.map((f) => [f.name, f]));
+    assert.equal(byName.name.value, 'frame');
+    assert.equal(byName.tick.value, '1.000000');
+    const items = (await dc.variablesRequest({ variablesReference: byName.items.variablesReference })).body.variables;
+    assert.deepEqual(items.map((v) => v.value), ['1.000000', '2.000000', '3.000000']);
+
+    // Into weigh (a C function between: host.add is called after weigh returns).
+    let at = await stepStop(dc, () => dc.stepInRequest({ threadId: 1 }));
+    assert.deepEqual([at.line, at.lines.slice(1)], [3, [11]]);
+    at = await stepStop(dc, () => dc.nextRequest({ threadId: 1 }));
+    assert.equal(at.line, 4);
+    at = await stepStop(dc, () => dc.continueRequest({ threadId: 1 }));
+    assert.equal(at.line, 7, 'the snapped breakpoint');
+    assert.equal(at.locals.sum, '6.000000');
+    // Lua 5.0 reports no line event for the rest of line 11 after the return.
+    at = await stepStop(dc, () => dc.stepOutRequest({ threadId: 1 }));
+    assert.deepEqual(at.lines, [12]);
+    const evaluated = await dc.evaluateRequest({ expression: 'frame.tick + host.add(2, 3)', context: 'watch', frameId: at.frameId });
+    assert.match(evaluated.body.result, /^number : 6/);
+    // The next tick stops at line 11 again.
+    at = await stepStop(dc, () => dc.continueRequest({ threadId: 1 }));
+    assert.deepEqual([at.line, at.locals.tick], [11, '2.000000']);
+
+    // No breakpoints, then a pause of the running loop.
+    await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: [] });
+    await dc.continueRequest({ threadId: 1 });
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const paused = dc.waitForEvent('stopped');
+    await dc.pauseRequest({ threadId: 1 });
+    assert.equal((await paused).body.reason, 'pause');
+    const where = await readStop(dc);
+    assert.ok(where.line >= 1 && where.line <= 12, `paused at line ${where.line}`);
+
+    // Detached while paused: the host goes on to its last tick on its own.
+    await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: [11] });
+    await dc.disconnectRequest({});
+    const end = await host.within(20000);
+    assert.equal(end.code, 0, host.stderr);
+    assert.match(host.stdout, /\[host\] tick 400 total 2400\nhost: done\n$/);
+});
+
+test('a pause stops a tight loop in the host; a debugger killed mid-stop lets it run on unhooked', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'spin.lua': SPIN, 'frames.lua': FRAMES });
+    const host = await startHost(t, dir, 'spin.lua', ['-n', '1']);
+    const first = await attach(t, host.address, {});
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const paused = first.dc.waitForEvent('stopped');
+    await first.dc.pauseRequest({ threadId: 1 });
+    await paused;
+    const stop = await readStop(first.dc);
+    assert.ok([3, 4].includes(stop.line), `line ${stop.line}`);
+    assert.ok(Number(stop.locals.spins) > 0);
+    // A second debugger is refused while the first holds the only state.
+    const refused = await startClient(t);
+    await refused.initializeRequest();
+    await assert.rejects(refused.attachRequest({ address: host.address }), /has a debugger attached already/);
+    await first.dc.disconnectRequest({});
+
+    // A debugger vanishes while the host is paused: the host spins on (it is not blocked), and
+    // a new debugger can attach and pause it again.
+    const raw = await rawDebugger(t, host.address);
+    raw.request('initialize', { adapterID: 'lua50' });
+    raw.request('attach', {});
+    await raw.event('initialized');
+    raw.request('configurationDone');
+    raw.request('pause', { threadId: 1 });
+    await raw.event('stopped');
+    raw.vanish();
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal(host.child.exitCode, null);
+    const second = await attach(t, host.address, {});
+    const again = second.dc.waitForEvent('stopped');
+    await second.dc.pauseRequest({ threadId: 1 });
+    await again;
+    const later = await readStop(second.dc);
+    assert.ok(Number(later.locals.spins) > Number(stop.locals.spins), 'the loop ran on between the debuggers');
+});
+
+test("the host's exit ends the session; with no debugger the host prints what it prints without the agent", { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'frames.lua': FRAMES });
+    const plain = cp.spawnSync(HOST, ['-n', '100', 'frames.lua'], { cwd: dir, encoding: 'utf8' });
+    const served = spawn(t, HOST, ['-a', path.join(dir, 'idle.sock'), '-n', '100', 'frames.lua'], { cwd: dir });
+    assert.equal((await served.within(10000)).code, 0);
+    assert.equal(served.stdout, plain.stdout);
+
+    const host = await startHost(t, dir, 'frames.lua', ['-n', '150', '-d', '5']);
+    const { dc, output } = await attach(t, host.address, {});
+    await dc.waitForEvent('terminated', 20000);
+    await until(() => /The host closed its Lua state/.test(output.text('console')), 'close message');
+    assert.match(output.text('console'), /The host closed its Lua state/);
+    assert.equal((await host.within(5000)).code, 0);
+    await dc.disconnectRequest({});
+});
+
+test('two states in one host (static agent) are two debuggees, chosen first-free or by number', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'frames.lua': FRAMES });
+    const file = path.join(dir, 'frames.lua');
+    const host = await startHost(t, dir, 'frames.lua', ['-s', '2', '-n', '0', '-d', '2'], HOST_STATIC);
+    const stateOf = async (session) =>
+        (await session.dc.evaluateRequest({ expression: 'host.state', context: 'watch', frameId: (await readStop(session.dc)).frameId })).body.result;
+    // State 2 by number, with no breakpoint; then the first free one, which is state 1.
+    const second = await attach(t, host.address, {}, { attach: { state: 2 } });
+    const first = await attach(t, host.address, { [file]: [12] }, { stops: true });
+    assert.match(await stateOf(first), /^number : 1/);
+    // The host's one thread waits in state 1's stop: state 2's pause is seen once it runs.
+    const paused = second.dc.waitForEvent('stopped');
+    await second.dc.pauseRequest({ threadId: 1 });
+    await first.dc.setBreakpointsRequest({ source: { path: file }, breakpoints: [] });
+    await first.dc.continueRequest({ threadId: 1 });
+    assert.equal((await paused).body.reason, 'pause');
+    assert.match(await stateOf(second), /^number : 2/);
+    const third = await startClient(t);
+    await third.initializeRequest();
+    await assert.rejects(third.attachRequest({ address: host.address }), /every Lua state of the host has a debugger attached already/);
+    await assert.rejects(third.attachRequest({ address: host.address, state: 3 }), /the host has no Lua state 3/);
+    await first.dc.disconnectRequest({});
+    await second.dc.disconnectRequest({});
+});
+
+test('garbage on the socket closes that connection only; the agent also speaks DAP on TCP itself', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'frames.lua': FRAMES });
+    const file = path.join(dir, 'frames.lua');
+    const port = await freePort();
+    const host = spawn(t, HOST, ['-a', `127.0.0.1:${port}`, '-n', '0', '-d', '2', 'frames.lua'], { cwd: dir });
+    await until(() => /debugger address/.test(host.stderr), 'served address');
+    const garbage = [
+        'not a header at all\r\n\r\n',
+        'Content-Length: 99999999999\r\n\r\n',
+        'Content-Length: 5\r\n\r\n{"a":',
+        'Content-Length: 2\r\n\r\n[]',
+        `Content-Length: 20\r\n\r\n${'\u0000'.repeat(20)}`,
+        'Content-Length: 60\r\n\r\n{"seq":1,"type":"request","command":"attach","arguments":7}',
+        Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 7919) & 255)),
+    ];
+    for (const bytes of garbage) {
+        const socket = net.createConnection(port, '127.0.0.1');
+        socket.on('error', () => {});
+        socket.resume();
+        await new Promise((resolve) => socket.on('connect', resolve));
+        socket.write(bytes);
+        socket.end();
+        await new Promise((resolve) => socket.on('close', resolve));
+    }
+    assert.equal(host.child.exitCode, null, host.stderr);
+    const { dc, stop } = await attach(t, '', { [file]: [5] }, { stops: true, port });
+    assert.equal(stop.line, 5);
+    await dc.disconnectRequest({});
+    assert.equal(host.stderr.replace(/^host: debugger address .*\n/, ''), '', 'the agent writes nothing to the host\'s stderr');
+});
+
+test('stock lua50 under LD_PRELOAD with CORVEL_AGENT_WAIT=1: breakpoint, locals, steps, and the same output', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'plain.lua': PLAIN });
+    const file = path.join(dir, 'plain.lua');
+    const plain = cp.spawnSync(LUA50, ['plain.lua'], { cwd: dir, encoding: 'utf8' });
+    assert.equal(plain.status, 0);
+    const address = path.join(dir, 'lua50.sock');
+    const env = { ...process.env, CORVEL_AGENT: address, CORVEL_AGENT_WAIT: '1', LD_PRELOAD: AGENT_LIB };
+    const run = spawn(t, LUA50, ['plain.lua'], { cwd: dir, env });
+    await until(() => fs.existsSync(address), 'agent socket');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    assert.equal(run.stdout, '', 'nothing runs before the debugger has attached');
+    const { dc, stop } = await attach(t, address, { [file]: [2] }, { stops: true });
+    assert.deepEqual([stop.path, stop.line, stop.lines], [file, 2, [2, 7]]);
+    assert.deepEqual(stop.locals, { n: '3.000000' });
+    let at = await stepStop(dc, () => dc.nextRequest({ threadId: 1 }));
+    assert.deepEqual([at.line, at.locals], [3, { n: '3.000000', result: '9.000000' }]);
+    // Back in the main chunk after the call's line: the loop's own line.
+    at = await stepStop(dc, () => dc.stepOutRequest({ threadId: 1 }));
+    assert.deepEqual(at.lines, [6]);
+    assert.equal(at.variables.find((v) => v.name === 'values').type, 'table');
+    at = await stepStop(dc, () => dc.continueRequest({ threadId: 1 }));
+    assert.deepEqual([at.line, at.locals.n], [2, '4.000000']);
+    const terminated = dc.waitForEvent('terminated');
+    await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: [] });
+    await dc.continueRequest({ threadId: 1 });
+    await terminated;
+    const end = await run.within(10000);
+    assert.equal(end.code, plain.status);
+    assert.equal(run.stdout, plain.stdout);
+    assert.equal(run.stderr, plain.stderr);
+    await dc.disconnectRequest({});
+});
+
+test('corvel-cli dap attach relays a client to the agent unchanged; bad addresses are refused', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'frames.lua': FRAMES });
+    const file = path.join(dir, 'frames.lua');
+    const host = await startHost(t, dir, 'frames.lua', ['-w', '-n', '3']);
+    // The client library starts an adapter with one argument: a script gives it two more.
+    const adapter = path.join(dir, 'adapter.sh');
+    fs.writeFileSync(adapter, `exec '${CLI}' dap attach '${host.address}'\n`);
+    const dc = new DebugClient('sh', adapter, 'lua50');
+    dc.defaultTimeout = 10000;
+    await dc.start();
+    t.after(() => dc.stopAdapter());
+    await dc.initializeRequest();
+    const initialized = dc.waitForEvent('initialized');
+    await dc.attachRequest({});
+    await initialized;
+    await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: [{ line: 10 }] });
+    const stopped = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    assert.equal((await stopped).body.reason, 'breakpoint');
+    await dc.disconnectRequest({});
+    assert.equal((await host.within(10000)).code, 0);
+
+    const lost = await startClient(t);
+    await lost.initializeRequest();
+    await assert.rejects(lost.attachRequest({ address: path.join(dir, 'nobody.sock') }), /cannot attach to .*nobody\.sock/);
+    await assert.rejects(lost.attachRequest({ address: 'nohost' }), /neither HOST:PORT nor a socket path/);
+    await assert.rejects(lost.attachRequest({}), /attach needs "address"/);
+});
+
+function freePort() {
+    return new Promise((resolve, reject) => {
+        const server = net.createServer();
+        server.on('error', reject);
+        server.listen(0, '127.0.0.1', () => {
+            const { port } = server.address();
+            server.close(() => resolve(port));
+        });
+    });
+}
