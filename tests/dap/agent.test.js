@@ -81,7 +81,8 @@ function spawn(t, command, args, options) {
     const run = { stdout: '', stderr: '', child };
     child.stdout.on('data', (d) => { run.stdout += d; });
     child.stderr.on('data', (d) => { run.stderr += d; });
-    run.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+    // 'close': the output has all been read by then.
+    run.exited = new Promise((resolve) => child.on('close', (code, signal) => resolve({ code, signal })));
     run.within = async (milliseconds) => {
         let timer;
         const late = new Promise((_, reject) => {
