@@ -1,11 +1,13 @@
 // corvel-cli run and debug: a project's debug chunk run in the debug engine, with the frame's
 // part played by the terminal.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
+#include "cli/CCliAttachSession.h"
 #include "cli/CCliDebugSession.h"
 #include "cli/CliCommand.h"
 #include "cli/CliProject.h"
@@ -64,10 +66,30 @@ int RunCommand(const CliArgs& args)
     return session.Run();
 }
 
+// debug --attach ADDRESS [--state N]: the commands against a running host's agent.
+int DebugAttached(const CliArgs& args)
+{
+    long long state = 0;
+    if (args.size() == 4 && args[2] == "--state") {
+        char* end = nullptr;
+        state = std::strtoll(args[3].c_str(), &end, 10);
+        if (*end != '\0' || state < 1)
+            return CliUsageError("debug");
+    } else if (args.size() != 2) {
+        return CliUsageError("debug");
+    }
+    CCliAttachSession session;
+    if (!session.Attach(args[1], state))
+        return 1;
+    return session.Debug(0);
+}
+
 // The commands come from standard input; the program gets /dev/null (or --input) instead, so
 // its reads never eat a command.
 int DebugCommand(const CliArgs& args)
 {
+    if (!args.empty() && args[0] == "--attach")
+        return DebugAttached(args);
     RunArgs parsed;
     if (!ParseRunArgs(args, parsed))
         return CliUsageError("debug");
@@ -82,6 +104,6 @@ int DebugCommand(const CliArgs& args)
 }
 
 CliCommandRegistration s_run("run", "run PROJECT [--input FILE]", RunCommand);
-CliCommandRegistration s_debug("debug", "debug PROJECT [--input FILE]   (commands on stdin)", DebugCommand);
+CliCommandRegistration s_debug("debug", "debug PROJECT [--input FILE] | debug --attach ADDRESS [--state N]   (commands on stdin)", DebugCommand);
 
 } // namespace

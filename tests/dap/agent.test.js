@@ -438,3 +438,31 @@ function freePort() {
         });
     });
 }
+
+test('corvel-cli debug --attach: the command-line session against a running host, which runs on after it', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'frames.lua': FRAMES });
+    const file = path.join(dir, 'frames.lua');
+    const host = await startHost(t, dir, 'frames.lua', ['-w', '-n', '60']);
+    // The host runs once the breakpoints are in; print waits for its stop.
+    const commands = ['break frames.lua 7', 'watch sum * 2', 'print sum', 'frame 1', 'out', ''].join('\n');
+    const session = cp.spawn(CLI, ['debug', '--attach', host.address], { cwd: dir });
+    let stdout = '';
+    session.stdout.on('data', (d) => { stdout += d; });
+    session.stdin.end(commands);
+    const status = await new Promise((resolve) => session.on('close', resolve));
+    assert.equal(status, 0);
+    const blocks = stdout.split('paused\n');
+    assert.match(blocks[0], new RegExp(`^stopped ${file}:7\n#0 .* \\| ${file}:7\n#1 update.* \\| ${file}:11\n`));
+    assert.match(blocks[0], /local sum \| number \| 6\.000000\n/);
+    assert.match(blocks[0], /watch 1 sum \* 2 = number : 12/);
+    // print, frame 1 (update's locals), then the step out's stop in update.
+    assert.match(blocks[1], /^local sum : number : 6/);
+    assert.match(blocks[1], new RegExp(`#1 update.* \\| ${file}:11\nlocal tick \\| number \\| 1\\.000000\n`));
+    assert.match(blocks[1], new RegExp(`stopped ${file}:12\n`));
+    // Detached at the end of the commands: the host finishes its ticks.
+    assert.equal((await host.within(10000)).code, 0);
+    assert.match(host.stdout, /\[host\] tick 50 total 300\nhost: done\n$/);
+    const refused = cp.spawnSync(CLI, ['debug', '--attach', path.join(dir, 'none.sock')], { input: '', encoding: 'utf8' });
+    assert.equal(refused.status, 1);
+    assert.match(refused.stderr, /cannot attach to .*none\.sock/);
+});
