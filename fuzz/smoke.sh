@@ -8,7 +8,7 @@ build="$1"
 runs="${4:-4000}"
 cmake -S "$here" -B "$build" -DCMAKE_C_COMPILER="$2" -DCMAKE_CXX_COMPILER="$3" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
-for target in ProjectFileFuzzer:project ChunkLinesFuzzer:chunk MessageLocationFuzzer:message; do
+for target in ProjectFileFuzzer:project ChunkLinesFuzzer:chunk MessageLocationFuzzer:message AgentReaderFuzzer:agent; do
     name="${target%%:*}"
     corpus="$here/corpus/${target##*:}"
     # A scratch copy: new inputs found on the way never land in the source tree.
@@ -25,4 +25,4 @@ for target in ProjectFileFuzzer:project ChunkLinesFuzzer:chunk MessageLocationFu
         exit 1
     fi
 done
-echo "3 passed, 0 failed"
+echo "4 passed, 0 failed"
