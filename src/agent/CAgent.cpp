@@ -82,6 +82,10 @@ CAgentState* CAgent::FindMain(lua_State* L) const
 
 CAgentState* CAgent::Find(lua_State* L)
 {
+    // Most events are the main thread's of the one state a host serves.
+    CAgentState* first = m_states[0].load(std::memory_order_relaxed);
+    if (first != nullptr && first->GetState() == L)
+        return first;
     CAgentState* state = FindMain(L);
     if (state != nullptr)
         return state;
