@@ -193,8 +193,7 @@ TEST_F(SessionRestoreTest, ARestartReopensTheProjectWithItsTwoDocumentsAndItsWat
     const std::string project = MakeDemoProject();
     ASSERT_FALSE(project.empty());
     LeaveDemoSession();
-    wxFileHistory& history = *wxGetApp().GetDocManager()->GetFileHistory();
-    const wxString newestRecentFile = history.GetHistoryFile(0);
+    const wxString newestRecentFile = wxGetApp().GetDocManager()->GetFileHistory()->GetHistoryFile(0);
     ASSERT_TRUE(Close());
 
     CMessageBoxAnswers answers;
@@ -206,7 +205,8 @@ TEST_F(SessionRestoreTest, ARestartReopensTheProjectWithItsTwoDocumentsAndItsWat
     EXPECT_EQ(Active(), "a.lua");
     EXPECT_EQ(Watches(), Texts{"x3 + x4"});
     EXPECT_EQ(WatchRows(), (Texts{"x3 + x4", ""}));
-    EXPECT_EQ(history.GetHistoryFile(0), newestRecentFile) << "bringing documents back is no opening";
+    EXPECT_EQ(wxGetApp().GetDocManager()->GetFileHistory()->GetHistoryFile(0), newestRecentFile)
+        << "bringing documents back is no opening";
     SaveScreenshot("session-restored");
 
     // The caret's line is in view and the keys type there.
@@ -215,8 +215,11 @@ TEST_F(SessionRestoreTest, ARestartReopensTheProjectWithItsTwoDocumentsAndItsWat
     m_pFrame->Raise();
     PumpEvents(100);
     Key(WXK_END);
-    Key('!');
-    EXPECT_EQ(GetActiveLuaView()->GetEditor().GetLine(7), "x7 = 7!");
+    Key('q');
+    EXPECT_EQ(GetActiveLuaView()->GetEditor().GetLine(7), "x7 = 7q\n");
+    Key(WXK_PAGEDOWN, wxMOD_CONTROL);
+    ASSERT_EQ(Active(), "b.lua");
+    EXPECT_TRUE(CaretLineShown(*GetActiveLuaView())) << "the document behind kept its line out of view";
 }
 
 TEST_F(SessionRestoreTest, SwitchingProjectsKeepsEachOnesDocumentsAndWatches)
