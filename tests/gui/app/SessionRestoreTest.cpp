@@ -176,12 +176,17 @@ protected:
         ASSERT_EQ(Watches(), Texts{"x3 + x4"});
     }
 
-    // The per-user settings file of the next start (the tests' own, never the user's).
-    static void WriteSettingsFile(const std::string& text)
+    // The per-user settings file of the next start: only the tests' own, never the user's
+    // (false when the run keeps the real settings).
+    static bool WriteSettingsFile(const std::string& text)
     {
-        const std::filesystem::path dir = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Corvel";
+        const char* home = std::getenv("XDG_CONFIG_HOME");
+        if (home == nullptr || std::getenv("CORVEL_KEEP_CONFIG") != nullptr)
+            return false;
+        const std::filesystem::path dir = std::filesystem::path(home) / "Corvel";
         std::filesystem::create_directories(dir);
         WriteFileBytes((dir / "settings.ini").string(), text);
+        return true;
     }
 
     wxUIActionSimulator m_sim;
@@ -361,7 +366,15 @@ TEST_F(SessionRestoreTest, ReopeningAtStartIsTurnedOffByItsCheckItem)
 // the default size centred on the screen.
 TEST_F(SessionRestoreTest, WindowGeometryAndMaximisedStateComeBack)
 {
+    // The first window of a process, placed before the window manager has told the size of its
+    // decorations, gets the place saved and no title bar more.
+    const wxRect saved(120, 90, 860, 600);
+    if (!WriteSettingsFile("[Window]\nX=120\nY=90\nWidth=860\nHeight=600\nMaximized=0\n"))
+        GTEST_SKIP() << "the run keeps the real settings";
     ASSERT_TRUE(Start());
+    PumpEvents(300);
+    EXPECT_EQ(m_pFrame->GetRect(), saved);
+
     const wxRect moved(60, 50, 900, 640);
     m_pFrame->SetSize(moved);
     ASSERT_TRUE(WaitUntil([&] { return m_pFrame->GetRect() == moved; }, 3000)) << "the window was not moved";
@@ -373,12 +386,13 @@ TEST_F(SessionRestoreTest, WindowGeometryAndMaximisedStateComeBack)
 
     if (std::getenv("CORVEL_TEST_WM") == nullptr)
         return;   // without a window manager nothing maximises a window: the ".openbox" case goes on
+    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->IsShownOnScreen(); }, 5000));
     m_pFrame->Maximize(true);
-    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->IsMaximized(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->IsMaximized(); }, 5000));
     PumpEvents(200);
     ASSERT_TRUE(Close());
     ASSERT_TRUE(Start());
-    EXPECT_TRUE(WaitUntil([&] { return m_pFrame->IsMaximized(); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return m_pFrame->IsMaximized(); }, 5000));
     SaveScreenshot("session-maximised");
     m_pFrame->Maximize(false);
     EXPECT_TRUE(WaitUntil([&] { return m_pFrame->GetRect() == moved; }, 3000)) << "restored to " << m_pFrame->GetRect().x
@@ -402,9 +416,10 @@ TEST_F(SessionRestoreTest, ASavedPlaceOffEveryScreenOrTooSmallGivesTheDefault)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteSettingsFile("[Window]\nX=" + std::to_string(c.saved.x) + "\nY=" + std::to_string(c.saved.y) +
+        if (!WriteSettingsFile("[Window]\nX=" + std::to_string(c.saved.x) + "\nY=" + std::to_string(c.saved.y) +
                           "\nWidth=" + std::to_string(c.saved.width) + "\nHeight=" + std::to_string(c.saved.height) +
-                          "\nMaximized=0\n");
+                          "\nMaximized=0\n"))
+            GTEST_SKIP() << "the run keeps the real settings";
         ASSERT_TRUE(Start());
         EXPECT_TRUE(WaitUntil([&] { return m_pFrame->GetRect() == expected; }, 2000))
             << m_pFrame->GetRect().x << "," << m_pFrame->GetRect().y << " " << m_pFrame->GetRect().width << "x"
