@@ -386,15 +386,20 @@ TEST_F(SessionRestoreTest, WindowGeometryAndMaximisedStateComeBack)
 
     if (std::getenv("CORVEL_TEST_WM") == nullptr)
         return;   // without a window manager nothing maximises a window: the ".openbox" case goes on
+    // A double-click on the title bar, as a user maximises a window.
     ASSERT_TRUE(WaitUntil([&] { return m_pFrame->IsShownOnScreen(); }, 5000));
-    m_pFrame->Maximize(true);
-    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->IsMaximized(); }, 5000));
+    m_sim.MouseMove(m_pFrame->GetPosition() + wxPoint(m_pFrame->GetSize().x / 2, 8));
+    PumpEvents(100);
+    m_sim.MouseDblClick();
+    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->IsMaximized(); }, 5000)) << "the title bar's double-click";
     PumpEvents(200);
     ASSERT_TRUE(Close());
     ASSERT_TRUE(Start());
     EXPECT_TRUE(WaitUntil([&] { return m_pFrame->IsMaximized(); }, 5000));
     SaveScreenshot("session-maximised");
-    m_pFrame->Maximize(false);
+    m_sim.MouseMove(m_pFrame->GetPosition() + wxPoint(m_pFrame->GetSize().x / 2, 8));
+    PumpEvents(100);
+    m_sim.MouseDblClick();
     EXPECT_TRUE(WaitUntil([&] { return m_pFrame->GetRect() == moved; }, 3000)) << "restored to " << m_pFrame->GetRect().x
                                                                                  << "," << m_pFrame->GetRect().y << " "
                                                                                  << m_pFrame->GetRect().width << "x"
