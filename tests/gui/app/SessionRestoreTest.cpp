@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
+#include <wx/config.h>
 #include <wx/docview.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
@@ -19,6 +20,7 @@
 #include <wx/uiaction.h>
 
 #include "app/CMainFrame.h"
+#include "app/CProjectSessions.h"
 #include "app/CRecentProjects.h"
 #include "app/CWatchList.h"
 #include "app/CWatchesBar.h"
@@ -241,7 +243,7 @@ TEST_F(SessionRestoreTest, SwitchingProjectsKeepsEachOnesDocumentsAndWatches)
     EXPECT_EQ(Watches(), Texts{});
     TypeWatchByKeys("y");
 
-    // Back to Demo by its File > Recent Projects entry: all of Demo's session is back.
+    // Back to Demo: all of its session is back.
     ASSERT_TRUE(OpenProject(demo));
     EXPECT_EQ(DocumentsInTabOrder(), (Documents{{"a.lua", 7}, {"b.lua", 25}}));
     EXPECT_EQ(Active(), "a.lua");
@@ -359,6 +361,35 @@ TEST_F(SessionRestoreTest, ReopeningAtStartIsTurnedOffByItsCheckItem)
     ASSERT_TRUE(Close());
     ASSERT_TRUE(Start({wxString::FromUTF8(project)}));
     EXPECT_EQ(m_pFrame->GetMode(), 1);
+}
+
+// Paths and watches come back byte for byte through the settings file, whatever they hold
+// ("$HOME" is no variable, "#" and ";" start no comment, spaces at the ends stay, a name need
+// not be UTF-8), and the sessions of the twenty projects used last are kept.
+TEST_F(SessionRestoreTest, TheSettingsKeepEveryByteAndTheLatestTwentyProjects)
+{
+    const std::string oddProject = "/tmp/$HOME/odd\xff.lpr";
+    const CProjectSession odd = {
+        {{"/tmp/$HOME/${USER}/a.lua", 3}, {"/tmp/caf\xe9 \"quoted\"/b;c#d = e.lua", 12}},
+        1,
+        {"  padded  ", "t[\"a=b\"] .. '\\n'", "#x", ";y", "$PATH"},
+    };
+    ASSERT_TRUE(Start());
+    {
+        CProjectSessions sessions(*wxConfigBase::Get(false));
+        for (int i = 0; i < 21; ++i)
+            sessions.Write("/tmp/p" + std::to_string(i) + ".lpr", {{{"/tmp/x.lua", i + 1}}, 0, {}});
+        sessions.Write(oddProject, odd);
+    }
+    ASSERT_TRUE(Close());
+    ASSERT_TRUE(Start());
+    CProjectSessions sessions(*wxConfigBase::Get(false));
+    CProjectSession read;
+    ASSERT_TRUE(sessions.Read(oddProject, read));
+    EXPECT_EQ(read, odd);
+    ASSERT_TRUE(sessions.Read("/tmp/p2.lpr", read)) << "the twentieth latest";
+    EXPECT_EQ(read.documents, (std::vector<CProjectSession::Document>{{"/tmp/x.lua", 3}}));
+    EXPECT_FALSE(sessions.Read("/tmp/p1.lpr", read)) << "the twenty-first latest";
 }
 
 // The window's place: a moved and resized window comes back there, a maximised one maximised
