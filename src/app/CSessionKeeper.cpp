@@ -112,10 +112,12 @@ CProjectSession CSessionKeeper::Capture() const
 
 void CSessionKeeper::Restore(const CProjectSession& session)
 {
+    wxDocManager* manager = m_frame.GetDocumentManager();
+    if (manager == nullptr)
+        return;
     CLuaView* front = nullptr;
     {
-        CFileHistoryKept history(m_frame.GetDocumentManager() != nullptr ? m_frame.GetDocumentManager()->GetFileHistory()
-                                                                         : nullptr);
+        CFileHistoryKept history(manager->GetFileHistory());
         for (size_t i = 0; i < session.documents.size(); ++i) {
             const CProjectSession::Document& document = session.documents[i];
             wxString path;
@@ -123,7 +125,7 @@ void CSessionKeeper::Restore(const CProjectSession& session)
                 continue;
             CLuaView* view = FindOpenView(document.path);
             if (view == nullptr) {
-                wxDocument* doc = m_frame.GetDocumentManager()->CreateDocument(path, wxDOC_SILENT);
+                wxDocument* doc = manager->CreateDocument(path, wxDOC_SILENT);
                 view = doc != nullptr ? dynamic_cast<CLuaView*>(doc->GetFirstView()) : nullptr;
             }
             if (view == nullptr)
