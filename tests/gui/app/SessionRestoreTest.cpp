@@ -424,9 +424,13 @@ TEST_F(SessionRestoreTest, WindowGeometryAndMaximisedStateComeBack)
     m_sim.MouseDblClick();
     ASSERT_TRUE(WaitUntil([&] { return m_pFrame->IsMaximized(); }, 5000)) << "the title bar's double-click";
     PumpEvents(200);
-    ASSERT_TRUE(Close());
-    ASSERT_TRUE(Start());
-    EXPECT_TRUE(WaitUntil([&] { return m_pFrame->IsMaximized(); }, 5000));
+    // Twice: a window that was never restored in a run still knows its place.
+    for (int restart = 0; restart < 2; ++restart) {
+        ASSERT_TRUE(Close());
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitUntil([&] { return m_pFrame->IsMaximized(); }, 5000)) << restart;
+        PumpEvents(200);
+    }
     SaveScreenshot("session-maximised");
     m_sim.MouseMove(m_pFrame->GetPosition() + wxPoint(m_pFrame->GetSize().x / 2, 8));
     PumpEvents(100);
