@@ -317,7 +317,8 @@ void CCorvelApp::OnRecoveryTimer(wxTimerEvent&)
 }
 
 // Keys that reached the window before the signal are part of the work: they are served first.
-// With nothing modified, nothing is left behind, as at a clean exit.
+// With nothing modified, nothing is left behind, as at a clean exit; the session is kept as a
+// close keeps it.
 void CCorvelApp::EndOnSignal(int signal)
 {
     static bool ending = false;
@@ -326,6 +327,8 @@ void CCorvelApp::EndOnSignal(int signal)
     ending = true;
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
         loop->YieldFor(wxEVT_CATEGORY_ALL);
+    if (m_pMainFrame != nullptr)
+        m_pMainFrame->KeepSessionForNextStart();
     if (m_pRecovery != nullptr) {
         m_pRecovery->WriteAll(GetLuaDocuments());
         if (!m_pRecovery->HasCopies())

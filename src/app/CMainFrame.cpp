@@ -710,6 +710,12 @@ bool CMainFrame::ReopenLastProject()
     return m_pSessionKeeper->ReopenLastProject();
 }
 
+void CMainFrame::KeepSessionForNextStart()
+{
+    m_pSessionKeeper->FrameClosing();
+    SaveLayout();
+}
+
 void CMainFrame::ProjectOpened()
 {
     m_session.SetProjectOpen(true);

@@ -65,6 +65,9 @@ public:
     void FocusActiveEditor();
     // At a start without arguments: the project open at the last close, with its session.
     bool ReopenLastProject();
+    // What a close keeps for the next start (the session, the layout and the window's place),
+    // for an end that is no close: a log-out's signal.
+    void KeepSessionForNextStart();
 
     // IProjectPrompts
     void ShowMessage(const std::string& text) override;
