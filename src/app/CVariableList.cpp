@@ -194,6 +194,7 @@ void CVariableList::SetCell(long row, int column, const wxString& text)
 void CVariableList::OnLeftDown(wxMouseEvent& event)
 {
     event.Skip();
+    CloseValueEditor();
     int flags = 0;
     const long row = HitTest(event.GetPosition(), flags);
     bool onExpander = false;
@@ -217,11 +218,12 @@ void CVariableList::OnActivated(wxListEvent& event)
     int flags = 0;
     bool onExpander = false;
     const int column = ColumnAt(point, onExpander);
+    // The editor comes once the control is done with the click, which moves the focus.
     if (HitTest(point, flags) != row) {
         if (!ToggleRow(row))
-            EditValue(row);
+            CallAfter([this, row] { EditValue(row); });
     } else if (column == m_nValueColumn) {
-        EditValue(row);
+        CallAfter([this, row] { EditValue(row); });
     } else if (!(column == 0 && onExpander)) {
         ToggleRow(row);
     }
@@ -283,8 +285,12 @@ bool CVariableList::EditValue(long row)
         else
             key.Skip();
     });
+    // Leaving the list for another window ends the edit; the list's own focus moves do not.
     m_pValueEditor->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& focus) {
         focus.Skip();
+        wxWindow* next = focus.GetWindow();
+        if (next != nullptr && (next == this || next->GetParent() == this))
+            return;
         CallAfter([this] { CloseValueEditor(); });
     });
     return true;

@@ -231,8 +231,9 @@ int CDebugSession::SelectedLevel() const
 
 bool CDebugSession::ListChildren(int reference, std::vector<DebugVariable>& children, int limit)
 {
+    // Also while a stop is being told (before its mode): the tree reads only a waiting worker.
     children.clear();
-    return IsPaused() && m_variables.List(reference, children, limit);
+    return m_variables.List(reference, children, limit);
 }
 
 bool CDebugSession::SetVariable(int reference, int index, const std::string& expression, std::string& error)
