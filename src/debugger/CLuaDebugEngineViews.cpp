@@ -168,23 +168,22 @@ void CLuaDebugEngine::FormatValue(char* out, std::size_t size, int index)
 
 // Leaves the saved-globals table on the stack. It maps each exposed name to the global's value
 // from before; a name that had no global value maps to the table itself, since a table cannot
-// hold nil.
+// hold nil. The level's upvalues are exposed first, so that its locals hide them, as they do in
+// the function's own code.
 void CLuaDebugEngine::ExposeLocals()
 {
     lua_State* L = InspectState();
     if (L == nullptr)
         return;
-    lua_checkstack(L, 6);
+    lua_checkstack(L, 8);
     lua_newtable(L);
     int saved = lua_gettop(L);
     int level = SelectedLevel();
     lua_Debug ar;
     if (level < 0 || !lua_getstack(L, level, &ar))
         return;
-    for (int i = 1;; ++i) {
-        const char* name = lua_getlocal(L, &ar, i);
-        if (name == nullptr)
-            break;
+    // Sets global `name` to the value on top, which it pops.
+    auto expose = [&](const char* name) {
         lua_pushstring(L, name);
         lua_rawget(L, saved);
         bool remembered = !lua_isnil(L, -1);
@@ -203,6 +202,24 @@ void CLuaDebugEngine::ExposeLocals()
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_GLOBALSINDEX);
         lua_pop(L, 1);
+    };
+    lua_getinfo(L, "f", &ar);
+    const int function = lua_gettop(L);
+    for (int n = 1; lua_isfunction(L, function); ++n) {
+        const char* name = lua_getupvalue(L, function, n);
+        if (name == nullptr)
+            break;
+        if (*name == '\0')
+            lua_pop(L, 1);
+        else
+            expose(name);
+    }
+    lua_settop(L, saved);
+    for (int i = 1;; ++i) {
+        const char* name = lua_getlocal(L, &ar, i);
+        if (name == nullptr)
+            break;
+        expose(name);
     }
 }
 

@@ -133,6 +133,13 @@ TEST_F(VariableTree, FunctionsShowWhereTheyWereDefinedAndTheLevelsUpvaluesHaveTh
     EXPECT_EQ(s.frame.locals, (Strings{"a|number|1.000000", "b|number|11.000000"}));
     ASSERT_GT(s.session.GetUpvaluesScope(), 0);
     EXPECT_EQ(Texts(Children(s.session.GetUpvaluesScope())), (Strings{"up|number|10.000000"}));
+    // Expressions of the frame see its upvalues, as its code does; the global stays untouched.
+    EXPECT_EQ(s.session.Evaluate("up + a"), "number : 11.000000");
+    lua_State* L = s.debugger.GetEngine().GetState();
+    lua_pushstring(L, "up");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
 
     ASSERT_TRUE(s.session.SelectRow(1));   // the main chunk: its function has no upvalues
     EXPECT_EQ(s.session.GetUpvaluesScope(), 0);
