@@ -46,7 +46,7 @@ int ExpanderOf(const CVariableList::Line& line, const std::set<std::string>& ope
 } // namespace
 
 CVariableList::CVariableList(wxWindow* parent, wxWindowID id, int valueColumn, int typeColumn, long extraStyle)
-    : CCJListCtrl(parent, id, extraStyle), m_nValueColumn(valueColumn), m_nTypeColumn(typeColumn)
+    : CCJListCtrl(parent, id, wxLC_VIRTUAL | extraStyle), m_nValueColumn(valueColumn), m_nTypeColumn(typeColumn)
 {
     auto* images = new wxImageList(kExpanderSize, kExpanderSize, false, 3);
     images->Add(ExpanderBitmap(kClosed));
@@ -118,13 +118,18 @@ bool CVariableList::ToggleRow(long row)
 
 void CVariableList::Rebuild()
 {
+    const std::vector<Line> before = std::move(m_arrLines);
+    const std::vector<int> beforeImages = std::move(m_arrImages);
     m_arrLines.clear();
     for (size_t i = 0; i < m_arrRoots.size(); ++i) {
         m_arrLines.push_back({0, static_cast<int>(i), 0, static_cast<int>(i), m_arrRootKeys[i], m_arrRoots[i]});
         if (m_arrRoots[i].reference > 0 && m_setOpen.count(m_arrRootKeys[i]) != 0)
             AddChildren(m_arrLines.back(), 1);
     }
-    WriteRows();
+    m_arrImages.clear();
+    for (const Line& line : m_arrLines)
+        m_arrImages.push_back(ExpanderOf(line, m_setOpen));
+    WriteRows(before, beforeImages);
 }
 
 // Children are fetched once per set of roots; an open child opens in turn. A value met again
@@ -152,42 +157,56 @@ void CVariableList::AddChildren(const Line& line, int depth)
     }
 }
 
-void CVariableList::WriteRows()
+bool CVariableList::SameRow(const Line& a, const Line& b)
 {
-    const long count = static_cast<long>(m_arrLines.size());
-    Freeze();
-    for (long row = GetItemCount() - 1 - m_nTrailing; row >= count; --row)
-        DeleteItem(row);
-    m_arrImages.resize(std::min(m_arrImages.size(), static_cast<size_t>(GetItemCount() - m_nTrailing)));
-    while (GetItemCount() < count + m_nTrailing) {
-        const long row = GetItemCount() - m_nTrailing;
-        InsertItem(row, wxString(), kNone);
-        m_arrImages.insert(m_arrImages.begin() + row, kNone);
-    }
-    for (long row = 0; row < count; ++row) {
-        const Line& line = m_arrLines[static_cast<size_t>(row)];
-        const int image = ExpanderOf(line, m_setOpen);
-        if (m_arrImages[static_cast<size_t>(row)] != image) {
-            SetItemImage(row, image);
-            m_arrImages[static_cast<size_t>(row)] = image;
-        }
-        SetCell(row, 0, wxString(static_cast<size_t>(kIndent * line.depth), ' ') + TextFromBytes(line.variable.name));
-        if (m_nTypeColumn >= 0)
-            SetCell(row, m_nTypeColumn, TextFromBytes(line.variable.type));
-        SetCell(row, m_nValueColumn, TextFromBytes(line.variable.value));
-    }
-    Thaw();
+    return a.depth == b.depth && a.variable.name == b.variable.name && a.variable.type == b.variable.type &&
+           a.variable.value == b.variable.value;
 }
 
-// Every write repaints its row, and at a step most values stay the same: only changes are written.
-void CVariableList::SetCell(long row, int column, const wxString& text)
+// Every repainted row costs, and at a step most rows stay the same: only rows that changed are
+// repainted, and all rows below the first one when the count changed.
+void CVariableList::WriteRows(const std::vector<Line>& before, const std::vector<int>& beforeImages)
 {
-    if (GetItemText(row, column) == text)
+    const long count = static_cast<long>(m_arrLines.size());
+    const long previous = static_cast<long>(before.size());
+    if (count != previous) {
+        long first = 0;
+        while (first < count && first < previous && SameRow(m_arrLines[static_cast<size_t>(first)], before[static_cast<size_t>(first)]) &&
+               m_arrImages[static_cast<size_t>(first)] == beforeImages[static_cast<size_t>(first)])
+            ++first;
+        SetItemCount(count + m_nTrailing);
+        if (first < count + m_nTrailing)
+            RefreshItems(first, count + m_nTrailing - 1);
         return;
+    }
+    for (long row = 0; row < count; ++row)
+        if (!SameRow(m_arrLines[static_cast<size_t>(row)], before[static_cast<size_t>(row)]) ||
+            m_arrImages[static_cast<size_t>(row)] != beforeImages[static_cast<size_t>(row)])
+            RefreshItem(row);
+}
+
+wxString CVariableList::OnGetItemText(long row, long column) const
+{
+    const Line* line = LineAt(row);
+    if (line == nullptr)
+        return wxString();
     if (column == 0)
-        SetItem(row, 0, text, m_arrImages[static_cast<size_t>(row)]);
-    else
-        SetItem(row, column, text);
+        return wxString(static_cast<size_t>(kIndent * line->depth), ' ') + TextFromBytes(line->variable.name);
+    if (column == m_nTypeColumn)
+        return TextFromBytes(line->variable.type);
+    if (column == m_nValueColumn)
+        return TextFromBytes(line->variable.value);
+    return wxString();
+}
+
+int CVariableList::OnGetItemImage(long row) const
+{
+    return row >= 0 && row < static_cast<long>(m_arrImages.size()) ? m_arrImages[static_cast<size_t>(row)] : -1;
+}
+
+int CVariableList::OnGetItemColumnImage(long row, long column) const
+{
+    return column == 0 ? OnGetItemImage(row) : -1;
 }
 
 // A click on an expander opens or closes its row.

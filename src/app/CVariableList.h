@@ -3,7 +3,8 @@
 // opening it lists its children below it, indented, each of which opens in turn. Children are
 // fetched from the debug session when a row is opened, and again at each stop for the rows that
 // stay open. The value cell of a row that can be assigned is edited in place: the typed Lua
-// expression's value is assigned to it through the session.
+// expression's value is assigned to it through the session. The list is virtual: its rows are
+// drawn from the lines, so opening a table of a thousand fields writes no row one by one.
 #pragma once
 
 #include <set>
@@ -54,6 +55,10 @@ public:
     const Line* LineAt(long row) const;
 
 protected:
+    wxString OnGetItemText(long row, long column) const override;
+    int OnGetItemImage(long row) const override;
+    int OnGetItemColumnImage(long row, long column) const override;
+
     // How root `root` is assigned: the reference and index of its slot; false when it is not.
     virtual bool RootTarget(int root, int& reference, int& index) const;
     // Rows after the lines that the list keeps (the watch list's new-watch row).
@@ -68,8 +73,8 @@ protected:
 private:
     void Rebuild();
     void AddChildren(const Line& line, int depth);
-    void WriteRows();
-    void SetCell(long row, int column, const wxString& text);
+    void WriteRows(const std::vector<Line>& before, const std::vector<int>& beforeImages);
+    static bool SameRow(const Line& a, const Line& b);
     void OnLeftDown(wxMouseEvent& event);
     void OnActivated(wxListEvent& event);
     void OnListKey(wxListEvent& event);
@@ -84,7 +89,7 @@ private:
     std::vector<DebugVariable> m_arrRoots;
     std::vector<std::string> m_arrRootKeys;
     std::vector<Line> m_arrLines;
-    std::vector<int> m_arrImages;   // the expander shown on each line's row
+    std::vector<int> m_arrImages;   // the expander of each line's row
     std::set<std::string> m_setOpen;
     // Children fetched since the roots came, by key: a row opened again while the program runs
     // shows what it held at the stop.

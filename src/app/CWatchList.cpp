@@ -64,8 +64,8 @@ void CWatchList::OnItemActivated(wxListEvent& event)
 
 void CWatchList::AddNewWatchRow()
 {
-    const long row = InsertItem(GetItemCount(), wxString());
-    SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    SetItemCount(GetItemCount() + 1);
+    SetItemState(GetItemCount() - 1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
 
 void CWatchList::OnEndEdit(long row, const std::string& text)
