@@ -244,10 +244,7 @@ bool CDebugSession::SetVariable(int reference, int index, const std::string& exp
     }
     if (!m_variables.Assign(reference, index, expression, error))
         return false;
-    ListLocals();
-    EvaluateWatches();
-    m_view.OnLocals(m_arrLocals);
-    m_view.OnWatches(m_arrWatches);
+    ShowAssigned();
     return true;
 }
 
@@ -259,11 +256,17 @@ bool CDebugSession::SetVariable(const std::string& target, const std::string& ex
     }
     if (!m_variables.AssignPath(SelectedLevel(), target, expression, error))
         return false;
+    ShowAssigned();
+    return true;
+}
+
+// The locals and every watch may show the assigned value.
+void CDebugSession::ShowAssigned()
+{
     ListLocals();
     EvaluateWatches();
     m_view.OnLocals(m_arrLocals);
     m_view.OnWatches(m_arrWatches);
-    return true;
 }
 
 void CDebugSession::ReleaseVariables()

@@ -168,6 +168,7 @@ private:
     // Before the program runs on: the references of the stop end.
     void ReleaseVariables();
     void ListVariableScopes();
+    void ShowAssigned();
     DebugWatchRow MakeWatch(const std::string& expression);
     void EvaluateWatches();
     void EvaluateWatch(size_t index);
