@@ -151,6 +151,10 @@ TEST_F(OpenValues, NestedAndCyclicTablesOpenByClicksAndKeysInLocalsAndWatches)
     EXPECT_EQ(Watches().GetEditControl(), nullptr) << "a field's name was edited as a watch";
     Watches().OnEndEdit(2, "n");
     EXPECT_EQ(Watches().GetExpressions(), (std::vector<std::string>{"t.inner", "n"}));
+    // A field under a watch is assigned in its Value cell; the watch's own value is not.
+    EditValue(Watches(), 1, 1, "t.inner.x + 1");
+    EXPECT_EQ(ColumnTexts(Watches(), 1), (std::vector<std::string>{"table : ", "2.000000", "number : 1.000000", ""}));
+    EXPECT_FALSE(Watches().EditValue(0));
 
     // At the next stop the open rows are open again, with the values of that stop.
     ASSERT_TRUE(m_ide.CommandToBreak(ID_DEBUG_STEP_OVER));
