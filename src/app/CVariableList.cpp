@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "app/AppTexts.h"
 #include "debugger/CDebugSession.h"
 #include "debugger/DebugTexts.h"
 #include "editor/TextFromBytes.h"
@@ -337,15 +338,21 @@ void CVariableList::CommitValue(long row, const std::string& text)
     const std::string name = line->variable.name;
     std::string error;
     if (m_pSession->SetVariable(reference, index, text, error))
-        m_strLastError.clear();
+        ReportError(name, std::string());
     else
         ReportError(name, error);
 }
 
-// The value stays as it was; the status bar says why.
+// After a failure the value stays as it was and the status bar says why; a success takes the
+// last complaint away.
 void CVariableList::ReportError(const std::string& name, const std::string& error)
 {
     m_strLastError = error;
-    if (auto* frame = dynamic_cast<wxFrame*>(wxGetTopLevelParent(this)))
+    auto* frame = dynamic_cast<wxFrame*>(wxGetTopLevelParent(this));
+    if (frame == nullptr)
+        return;
+    if (error.empty())
+        frame->SetStatusText(AppTexts::kReady, 0);
+    else
         frame->SetStatusText(TextFromBytes(DebugTexts::kCannotSet + name + ": " + error), 0);
 }

@@ -200,11 +200,14 @@ TEST_F(OpenValues, ALocalAndAFieldChangedInTheValueCellChangeWhatTheProgramPrint
     ClickAt(input, &Locals(), wxPoint(rect.x + 10, rect.y + rect.height / 2), true);
     ASSERT_NE(Locals().GetValueEditor(), nullptr);
     TypeKeys(input, "7", 50);
+    SaveScreenshot("open_values_editing");
     input.Char(WXK_ESCAPE);
     PumpEvents(200);
     EXPECT_EQ(Locals().GetValueEditor(), nullptr);
     EXPECT_EQ(Locals().GetItemText(RowOf(Locals(), "n"), 2), "42.000000");
     SaveScreenshot("open_values_changed");
+    EditValue(Locals(), RowOf(Locals(), "n"), 2, "42");   // a success takes the complaint away
+    EXPECT_EQ(Frame()->GetStatusBar()->GetStatusText(0).find("Cannot set"), wxNOT_FOUND);
 
     ASSERT_TRUE(m_ide.CommandToBreak(ID_DEBUG_STEP_OVER));
     EXPECT_NE(DebugTab().find("n=42 x=changed\n"), std::string::npos) << DebugTab();
