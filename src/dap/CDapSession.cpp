@@ -71,6 +71,7 @@ CDapSession::CDapSession(CDapChannel& channel, IDapHost* host) : m_channel(chann
         {"stackTrace", &CDapSession::OnStackTrace},
         {"scopes", &CDapSession::OnScopes},
         {"variables", &CDapSession::OnVariables},
+        {"setVariable", &CDapSession::OnSetVariable},
         {"evaluate", &CDapSession::OnEvaluate},
         {"continue", &CDapSession::OnContinue},
         {"next", &CDapSession::OnStep},
@@ -218,8 +219,6 @@ void CDapSession::RequestStop()
     // A worker on its exit path needs no stop, and no resume after its exit notification.
     if (!m_session.IsRunStarted() || !m_session.IsRunActive() || m_bStopping || m_bExitSeen)
         return;
-    if (IsPaused())
-        m_variables.Release();
     m_bStopping = true;
     m_session.RequestStop();
 }
@@ -304,7 +303,6 @@ void CDapSession::OnRunEnded(int status)
 {
     const bool detached = m_bStopping;
     m_bStopping = false;
-    m_variables.Forget();
     m_phase = Phase::Ended;
     if (m_pHostState != nullptr) {
         // The host goes on after a detach; otherwise it closed the state (its status is its own).
@@ -341,7 +339,6 @@ void CDapSession::OnRunResumed()
 void CDapSession::OnRunExited()
 {
     m_bExitSeen = true;
-    m_variables.Forget();
 }
 
 void CDapSession::ShowMessage(const std::string& text)
@@ -402,6 +399,7 @@ void CDapSession::OnInitialize(const Json& request, const Json& args)
     m_phase = Phase::Initialized;
     SendResponse(request, {{"supportsConfigurationDoneRequest", true},
                            {"supportsEvaluateForHovers", true},
+                           {"supportsSetVariable", true},
                            {"supportsTerminateRequest", true}});
 }
 
@@ -562,7 +560,6 @@ void CDapSession::OnContinue(const Json& request, const Json&)
     if (!RequirePaused(request))
         return;
     SendResponse(request, {{"allThreadsContinued", true}});
-    m_variables.Release();
     m_session.Resume();
 }
 
@@ -571,7 +568,6 @@ void CDapSession::OnStep(const Json& request, const Json&)
     if (!RequirePaused(request))
         return;
     SendResponse(request);
-    m_variables.Release();
     const std::string command = request["command"].get<std::string>();
     if (command == "next")
         m_session.StepOver();
