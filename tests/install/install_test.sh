@@ -12,9 +12,13 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "install test: $*" >&2; exit 1; }
 for f in bin/corvel bin/corvel-cli lib/corvel/lua lib/corvel/luac lib/corvel/stdlib.so lib/corvel/docs/manual.html \
-         share/applications/corvel.desktop share/mime/packages/corvel.xml share/icons/hicolor/32x32/apps/corvel.png; do
+         share/applications/corvel.desktop share/mime/packages/corvel.xml share/icons/hicolor/32x32/apps/corvel.png \
+         lib/corvel/libcorvel-agent.so lib/corvel/libcorvel-agent.a include/corvel/agent.h; do
     [ -e "$prefix/$f" ] || fail "missing $f"
 done
+# The installed agent preloads into the stock interpreter, which runs as before with no debugger.
+out=$(CORVEL_AGENT="$scratch/agent.sock" LD_PRELOAD="$prefix/lib/corvel/libcorvel-agent.so" lua50 -e 'print("agent " .. 1)' 2>&1)
+[ "$out" = "agent 1" ] || fail "lua50 with the installed agent printed: $out"
 grep -q '^Categories=Development;' "$prefix/share/applications/corvel.desktop" || fail "desktop entry lacks its category"
 grep -q '^MimeType=text/x-lua;application/x-corvel-project;' "$prefix/share/applications/corvel.desktop" \
     || fail "desktop entry does not open .lua files and projects"
