@@ -136,9 +136,13 @@ bool CAgent::Start(lua_State* L, const std::string& address, bool wait, std::str
     } else {
         m_states[slot].store(state);
     }
-    // A state that waits stops at its first instruction, inside the hook.
-    if (wait)
-        lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCOUNT, 1);
+    // A state that waits stops at its first line, inside the hook: the line hook armed at once
+    // reports the very first instruction's line, which the debugger's run then sees.
+    if (wait) {
+        lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKLINE, 0);
+        if (luaG_inithooks != nullptr)
+            luaG_inithooks(L);
+    }
     return true;
 }
 

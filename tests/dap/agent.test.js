@@ -466,3 +466,21 @@ test('corvel-cli debug --attach: the command-line session against a running host
     assert.equal(refused.status, 1);
     assert.match(refused.stderr, /cannot attach to .*none\.sock/);
 });
+
+test('stock lua50 waiting for its debugger: stopOnEntry stops at the first line event, before any output', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'plain.lua': PLAIN });
+    const address = path.join(dir, 'entry.sock');
+    const env = { ...process.env, CORVEL_AGENT: address, CORVEL_AGENT_WAIT: '1', LD_PRELOAD: AGENT_LIB };
+    const run = spawn(t, LUA50, ['plain.lua'], { cwd: dir, env });
+    await until(() => fs.existsSync(address), 'agent socket');
+    const { dc, stop } = await attach(t, address, {}, { stops: true, attach: { stopOnEntry: true } });
+    // Lua 5.0 gives the first instruction (the closure of square) the line of its `end`.
+    assert.deepEqual([stop.path, stop.lines], [path.join(dir, 'plain.lua'), [4]]);
+    assert.equal(run.stdout, '');
+    const at = await stepStop(dc, () => dc.nextRequest({ threadId: 1 }));
+    assert.equal(at.line, 5);
+    await dc.continueRequest({ threadId: 1 });
+    assert.equal((await run.within(10000)).code, 0);
+    assert.match(run.stdout, /^square\t3\t9\n/);
+    await dc.disconnectRequest({});
+});
