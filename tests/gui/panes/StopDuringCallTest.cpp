@@ -177,6 +177,7 @@ TEST(StopDuringCall, BreakInsideACallSaysItWaitsAndStopsAfterTheCall)
     PumpEvents(50);
     PressKey(frame, 'b', 0);
     ASSERT_TRUE(WaitUntil([&] { return StatusText(frame) == DebugTexts::kWaitingForC; }, 1500)) << StatusText(frame);
+    SaveScreenshot("break_waits_for_c_call");
     EXPECT_EQ(frame.GetMode(), UIMODE_RUN);
     ASSERT_TRUE(WaitUntil([&] { return frame.GetMode() == UIMODE_BREAK; }, 20000));
     EXPECT_EQ(StatusText(frame), "Ready");
