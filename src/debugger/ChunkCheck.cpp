@@ -7,12 +7,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "platform/FileStamp.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 
@@ -69,31 +69,19 @@ int WaitWithDeadline(pid_t pid)
     }
 }
 
-// What tells this version of the chunk from any other, and the checker that loaded it.
-std::string Fingerprint(const std::string& checker, const std::string& chunk)
-{
-    struct stat st;
-    if (stat(chunk.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::string();
-    return checker + "\n" + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
-           std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-           std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ctim.tv_sec) + "." +
-           std::to_string(st.st_ctim.tv_nsec) + "\n";
-}
-
 } // namespace
 
 Result RunRemembered(const std::string& checker, const std::string& chunk, const std::string& memo,
                      std::string& reason)
 {
-    const std::string before = Fingerprint(checker, chunk);
+    const std::string stamp = FileStamp::Of(chunk);
     std::string remembered;
-    if (!before.empty() && FileSystem::ReadFile(memo, remembered, 4096) && remembered == before)
+    if (!stamp.empty() && FileSystem::ReadFile(memo, remembered, 4096) && remembered == checker + "\n" + stamp + "\n")
         return kLoads;
     const Result result = Run(checker, chunk, reason);
-    // A chunk rewritten while it was checked is not the one that loaded.
-    if (result == kLoads && !before.empty() && Fingerprint(checker, chunk) == before)
-        FileSystem::ReplaceFile(memo, before);   // a link planted in its place is not followed
+    // Only a chunk that has settled, and was not rewritten while it was checked, is remembered.
+    if (result == kLoads && !stamp.empty() && FileStamp::Of(chunk, true) == stamp)
+        FileSystem::ReplaceFile(memo, checker + "\n" + stamp + "\n");   // a link in its place is not followed
     return result;
 }
 
