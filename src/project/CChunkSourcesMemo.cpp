@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/FileStamp.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -35,13 +36,15 @@ bool TakeField(const std::string& in, size_t& at, std::string& field)
 
 void CChunkSourcesMemo::Use(const std::string& file)
 {
-    if (file == m_strFile) {
+    // Kept from the last build unless another program (a build on the command line) rewrote it.
+    if (file == m_strFile && FileStamp::Of(file) == m_strFileStamp) {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& [path, entry] : m_entries)
             entry.asked = false;
         return;
     }
-    Save();
+    if (file != m_strFile)
+        Save();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_strFile = file;
     m_entries.clear();
@@ -52,6 +55,7 @@ void CChunkSourcesMemo::Use(const std::string& file)
 void CChunkSourcesMemo::Load()
 {
     m_bLoaded = true;
+    m_strFileStamp = FileStamp::Of(m_strFile);
     std::string bytes;
     if (m_strFile.empty() || !FileSystem::ReadFile(m_strFile, bytes, kMaxMemoSize))
         return;
@@ -125,6 +129,8 @@ void CChunkSourcesMemo::Save()
             PutField(bytes, source);
     }
     // A link planted in its place is replaced, not followed.
-    if (FileSystem::ReplaceFile(m_strFile, bytes))
+    if (FileSystem::ReplaceFile(m_strFile, bytes)) {
         m_bChanged = false;
+        m_strFileStamp = FileStamp::Of(m_strFile);
+    }
 }

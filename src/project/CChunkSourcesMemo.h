@@ -30,6 +30,7 @@ private:
 
     std::mutex m_mutex;   // an up-to-date check may be asked from several threads
     std::string m_strFile;
+    std::string m_strFileStamp;   // the memo file's own stamp when it was last read or written
     bool m_bLoaded = false;
     bool m_bChanged = false;
     std::unordered_map<std::string, Entry> m_entries;
