@@ -691,7 +691,7 @@ void CDebugger::TakePublishedIndex()
     m_bCanTrack = m_workerIndex.IsFilled() && !m_workerIndex.IsEmpty() && luaG_inithooks != nullptr &&
                   m_pProgramHookThread.load() == nullptr;
     ForgetSlots();   // the file numbers are the old index's
-    m_functions.Forget();
+    m_functions.BreakpointsChanged();
 }
 
 void CDebugger::ForgetSlots()

@@ -21,6 +21,7 @@ void CFunctionBreakpoints::StartRun(lua_State* L)
     Forget();
     m_functions.Clear();
     m_nChunkRef = LUA_NOREF;
+    m_bChunkRead = false;
     if (L == nullptr)
         return;
     s_bPlanting.store(true);
@@ -36,16 +37,19 @@ void CFunctionBreakpoints::StartRun(lua_State* L)
     lua_pop(L, 1);
 }
 
-const CChunkFunctions::Functions* CFunctionBreakpoints::FunctionsOf(lua_State* L, const char* source)
+const CChunkFunctions::Functions* CFunctionBreakpoints::FunctionsOf(lua_State* L, const char* source,
+                                                                     const CBreakpointIndex& index)
 {
-    if (m_nChunkRef != LUA_NOREF) {
-        // Inside a hook: the stack top is restored by the hook's caller, the pushes are popped.
+    if (!m_bChunkRead && m_nChunkRef != LUA_NOREF) {
+        m_bChunkRead = true;
+        m_functions.Clear();
+        // Inside a hook: the stack top is restored by the hook's caller, the push is popped.
         lua_rawgeti(L, LUA_REGISTRYINDEX, m_nChunkRef);
         if (lua_isfunction(L, -1))
-            m_functions.AddFunction(L);
+            m_functions.AddFunction(L, [&index](const std::string& name) {
+                return name.size() > 1 && name[0] == '@' && index.HasFile(name.c_str() + 1);
+            });
         lua_pop(L, 1);
-        luaL_unref(L, LUA_REGISTRYINDEX, m_nChunkRef);
-        m_nChunkRef = LUA_NOREF;
     }
     return m_functions.Find(source);
 }
@@ -61,7 +65,7 @@ CFunctionBreakpoints::Reach CFunctionBreakpoints::Decide(lua_State* L, lua_Debug
     const int file = index.FindFile(ar.source + 1);
     if (file < 0)
         return kNone;
-    const CChunkFunctions::Functions* functions = FunctionsOf(L, ar.source);
+    const CChunkFunctions::Functions* functions = FunctionsOf(L, ar.source, index);
     if (functions == nullptr)
         return kReaches;
     bool known = false;

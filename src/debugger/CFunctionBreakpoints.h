@@ -36,6 +36,12 @@ public:
         ++m_nGeneration;
         m_nReachTop = kSlots;
     }
+    // The breakpoints changed: the chunk is read again for the files that have them now.
+    void BreakpointsChanged()
+    {
+        Forget();
+        m_bChunkRead = false;
+    }
     // Some frame below the running one may reach a breakpoint, so returns must be watched.
     bool NeedsReturns() const { return m_nReachTop != 0; }
 
@@ -96,9 +102,10 @@ private:
     // The highest slot below `end` whose frame reaches a breakpoint or is not known.
     void FindReachTop(unsigned end);
     Reach Decide(lua_State* L, lua_Debug& ar, CBreakpointIndex& index);
-    // Reads the run's chunk (kept in the registry until then) on first need: most runs, and
-    // every run of a project whose breakpoints are all in files never called, never do.
-    const CChunkFunctions::Functions* FunctionsOf(lua_State* L, const char* source);
+    // Reads the run's chunk (kept in the registry) on first need, keeping the functions of the
+    // files with breakpoints: most runs, and every run of a project whose breakpoints are all in
+    // files never called, never read it at all.
+    const CChunkFunctions::Functions* FunctionsOf(lua_State* L, const char* source, const CBreakpointIndex& index);
     Reach AtLevel(lua_State* L, int level, CBreakpointIndex& index);
     static int OnCollected(lua_State* L);
 
@@ -107,7 +114,8 @@ private:
     static std::atomic<bool> s_bPlanting;
 
     CChunkFunctions m_functions;
-    int m_nChunkRef = LUA_NOREF;   // the unread chunk in the registry
+    int m_nChunkRef = LUA_NOREF;   // the run's chunk in the registry
+    bool m_bChunkRead = false;     // m_functions holds its functions for the present breakpoints
     uint32_t m_nGeneration = 1;
     // The highest call slot of the main thread whose frame may reach a breakpoint; 0: none.
     unsigned m_nReachTop = kSlots;
