@@ -45,9 +45,9 @@ std::string Unescaped(const std::string& text)
     return out;
 }
 
-void AppendRecord(std::string& out, const std::string& stored, int line, const BreakpointOptions& options)
+void AppendRecord(std::string& out, const std::string& relative, int line, const BreakpointOptions& options)
 {
-    out += "at " + std::to_string(line) + " " + Escaped(stored) + "\n";
+    out += "at " + std::to_string(line) + " " + Escaped(relative) + "\n";
     if (!options.condition.empty())
         out += "if " + Escaped(options.condition) + "\n";
     if (options.hitRule != BreakpointOptions::kEveryPass)
@@ -72,9 +72,8 @@ struct Record {
     }
 };
 
-CProjectFile* EntryByStoredPath(const CProject& project, const std::string& stored)
+CProjectFile* EntryByRelativePath(const CProject& project, const std::string& relative)
 {
-    const std::string relative = Path::FromStored(stored);
     for (const auto& entry : project.GetFiles())
         if (entry->GetRelativePath() == relative)
             return entry.get();
@@ -90,7 +89,7 @@ void ParseAt(const CProject& project, const std::string& rest, Record& record)
     const long line = std::strtol(rest.c_str(), &end, 10);
     if (end != rest.c_str() + space || line < 1 || line > 0x7fffffff)
         return;
-    record.entry = EntryByStoredPath(project, Unescaped(rest.substr(space + 1)));
+    record.entry = EntryByRelativePath(project, Unescaped(rest.substr(space + 1)));
     record.line = static_cast<int>(line);
 }
 
@@ -106,7 +105,7 @@ std::string CBreakpointSideFile::Format(const CProject& project)
     std::string body;
     for (const auto& entry : project.GetFiles())
         for (const auto& [line, options] : entry->GetOptionsByLine())
-            AppendRecord(body, Path::ToStored(entry->GetRelativePath()), line, options);
+            AppendRecord(body, entry->GetRelativePath(), line, options);
     return body.empty() ? body : std::string(kHeader) + "\n" + body;
 }
 

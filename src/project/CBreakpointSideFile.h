@@ -2,8 +2,8 @@
 // counts, log messages and disabled breakpoints that the project file's format has no room
 // for. A build that reads only the project file never sees it and leaves it alone.
 //
-// A text of lines: "corvel-breakpoints 1", then per breakpoint "at LINE FILE" (the file as the
-// project file stores it) followed by any of "if EXPR", "hits RULE", "log TEXT" and
+// A text of lines: "corvel-breakpoints 1", then per breakpoint "at LINE FILE" (the file's path
+// relative to the project's directory) followed by any of "if EXPR", "hits RULE", "log TEXT" and
 // "disabled". Values are the rest of the line, with "\\", "\n" and "\r" escaped.
 #pragma once
 
