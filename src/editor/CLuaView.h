@@ -66,6 +66,7 @@ private:
     void OnSavePointReached(wxStyledTextEvent& event);
     void OnSavePointLeft(wxStyledTextEvent& event);
     void OnMarginClick(wxStyledTextEvent& event);
+    void OnMarginRightClick(wxStyledTextEvent& event);
     void OnEditorIdle(wxIdleEvent& event);
 
     bool CanPasteCached() const;

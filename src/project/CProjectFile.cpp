@@ -108,6 +108,8 @@ void CProjectFile::ApplyBreakpointMarkers(IBreakpointMarkers& editor) const
     editor.ClearBreakpointMarkers();
     for (int line : GetBreakpoints())
         editor.AddBreakpointMarker(line);
+    for (const auto& [line, options] : m_options)
+        editor.AddBreakpointOptionsMarker(line, options);
 }
 
 const BreakpointOptions* CProjectFile::FindBreakpointOptions(int line) const
