@@ -133,6 +133,7 @@ bool CLuaView::OnCreate(wxDocument* doc, long flags)
     ctrl->Bind(wxEVT_STC_SAVEPOINTLEFT, &CLuaView::OnSavePointLeft, this);
     ctrl->Bind(wxEVT_STC_MARGINCLICK, &CLuaView::OnMarginClick, this);
     ctrl->Bind(wxEVT_STC_MARGIN_RIGHT_CLICK, &CLuaView::OnMarginRightClick, this);
+    ctrl->Bind(wxEVT_CONTEXT_MENU, &CLuaView::OnContextMenu, this);
     ctrl->Bind(wxEVT_IDLE, &CLuaView::OnEditorIdle, this);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -410,6 +411,16 @@ void CLuaView::OnMarginRightClick(wxStyledTextEvent& event)
         return;
     const int line = static_cast<int>(m_editor.Call(Sci::SCI_LINEFROMPOSITION, static_cast<uintptr_t>(event.GetPosition()))) + 1;
     CBreakpointMenu::Show(*this, line);
+}
+
+// The margins have the breakpoint menu: the editing menu is the text's alone.
+void CLuaView::OnContextMenu(wxContextMenuEvent& event)
+{
+    wxStyledTextCtrl* ctrl = m_editor.GetControl();
+    const wxPoint at = ctrl->ScreenToClient(event.GetPosition());
+    if (event.GetPosition() != wxDefaultPosition && at.x >= 0 && at.x < ctrl->GetMarginWidth(0) + ctrl->GetMarginWidth(1))
+        return;
+    event.Skip();
 }
 
 void CLuaView::OnEditorIdle(wxIdleEvent& event)

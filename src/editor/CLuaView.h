@@ -67,6 +67,7 @@ private:
     void OnSavePointLeft(wxStyledTextEvent& event);
     void OnMarginClick(wxStyledTextEvent& event);
     void OnMarginRightClick(wxStyledTextEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
     void OnEditorIdle(wxIdleEvent& event);
 
     bool CanPasteCached() const;
