@@ -8,12 +8,11 @@
 #include "debugger/CDebugger.h"
 #include "debugger/CLuaDebugEngine.h"
 #include "debugger/DebugTexts.h"
+#include "debugger/ExpressionNames.h"
 
 namespace {
 
 constexpr int kEvaluatorCount = 1000;
-// The parameter of a frame value whose name no expression can use ("(for index)").
-constexpr const char* kHiddenName = "__corvel_hidden";
 // The log text's conversion of a value, a parameter of every log function.
 constexpr const char* kTextName = "__corvel_text";
 
@@ -22,16 +21,6 @@ void EvaluatorHook(lua_State* L, lua_Debug*)
 {
     if (theDebugger != nullptr && theDebugger->GetMode() >= DM_BREAK)
         luaL_error(L, "%s", DebugTexts::kActionInterrupted);
-}
-
-bool IsIdentifier(const char* name)
-{
-    if (name == nullptr || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
-        return false;
-    for (const char* c = name; *c != '\0'; ++c)
-        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_')
-            return false;
-    return true;
 }
 
 // tostring, without a global the program may have replaced.
@@ -91,7 +80,8 @@ void CBreakpointActions::StartRun()
     for (State& state : m_states) {
         state.passes = 0;
         state.functions[kCondition] = state.functions[kLog] = LUA_NOREF;
-        state.names.clear();
+        state.slots.clear();
+        state.localCount = -1;
         state.reported = false;
     }
 }
@@ -108,6 +98,11 @@ void CBreakpointActions::Adopt(const CBreakpointIndex& index)
                 old.functions[kCondition] = old.functions[kLog] = LUA_NOREF;
                 break;
             }
+        }
+        if (state.rule.options != rule.options || state.rule.path != rule.path) {
+            state.wanted = ExpressionNames::OfExpression(rule.options.condition);
+            for (const std::string& name : ExpressionNames::OfLogMessage(rule.options.log))
+                state.wanted.push_back(name);
         }
         state.rule = rule;
         states.push_back(std::move(state));
@@ -130,7 +125,6 @@ void CBreakpointActions::Forget(State& state)
             luaL_unref(L, LUA_REGISTRYINDEX, function);
         function = LUA_NOREF;
     }
-    state.names.clear();
 }
 
 bool CBreakpointActions::Decide(lua_State* L, lua_Debug* ar, int rule)
@@ -166,28 +160,72 @@ lua_State* CBreakpointActions::Evaluator(lua_State* L)
     return E;
 }
 
-int CBreakpointActions::PushFrameValues(lua_State* L, lua_Debug* ar)
+int CBreakpointActions::PushBound(lua_State* L, lua_Debug* ar, const State& state)
 {
-    m_names.clear();
+    if (state.localCount < 0)
+        return -1;
+    lua_checkstack(L, static_cast<int>(state.slots.size()) + 3);
+    // No local beyond those seen when bound (one could shadow a name), and each named one where
+    // it was (a frame with fewer locals fails there).
+    if (lua_getlocal(L, ar, state.localCount + 1) != nullptr) {
+        lua_pop(L, 1);
+        return -1;
+    }
+    const int base = lua_gettop(L);
+    int function = 0;
+    for (const Slot& slot : state.slots) {
+        if (slot.upvalue && function == 0) {
+            lua_getinfo(L, "f", ar);
+            lua_insert(L, base + 1);
+            function = base + 1;
+        }
+        const char* name = slot.upvalue ? lua_getupvalue(L, function, slot.index) : lua_getlocal(L, ar, slot.index);
+        if (name != slot.name) {
+            lua_settop(L, base);
+            return -1;
+        }
+    }
+    if (function != 0)
+        lua_remove(L, function);
+    return lua_gettop(L) - base;
+}
+
+void CBreakpointActions::Bind(lua_State* L, lua_Debug* ar, State& state)
+{
     lua_checkstack(L, 2);
+    m_locals.clear();
+    for (const char* name; (name = lua_getlocal(L, ar, static_cast<int>(m_locals.size()) + 1)) != nullptr;) {
+        lua_pop(L, 1);
+        m_locals.push_back(name);
+    }
+    m_upvalues.clear();
     lua_getinfo(L, "f", ar);
     const int function = lua_gettop(L);
-    for (int n = 1;; ++n) {
-        lua_checkstack(L, 2);
-        const char* name = lua_getupvalue(L, function, n);
-        if (name == nullptr)
-            break;
-        m_names.push_back(name);
+    for (const char* name; (name = lua_getupvalue(L, function, static_cast<int>(m_upvalues.size()) + 1)) != nullptr;) {
+        lua_pop(L, 1);
+        m_upvalues.push_back(name);
     }
-    for (int i = 1;; ++i) {
-        lua_checkstack(L, 2);
-        const char* name = lua_getlocal(L, ar, i);
-        if (name == nullptr)
-            break;
-        m_names.push_back(name);
+    lua_pop(L, 1);
+    m_slots.clear();
+    for (const std::string& wanted : state.wanted) {
+        Slot slot{false, 0, nullptr};
+        for (size_t i = m_locals.size(); i > 0 && slot.name == nullptr; --i)
+            if (wanted == m_locals[i - 1])
+                slot = {false, static_cast<int>(i), m_locals[i - 1]};
+        for (size_t i = 0; i < m_upvalues.size() && slot.name == nullptr; ++i)
+            if (wanted == m_upvalues[i])
+                slot = {true, static_cast<int>(i) + 1, m_upvalues[i]};
+        if (slot.name != nullptr)
+            m_slots.push_back(slot);
     }
-    lua_remove(L, function);
-    return static_cast<int>(m_names.size());
+    // The functions take the names found as parameters: other names, other functions.
+    bool same = m_slots.size() == state.slots.size();
+    for (size_t i = 0; same && i < m_slots.size(); ++i)
+        same = std::strcmp(m_slots[i].name, state.slots[i].name) == 0;
+    if (!same)
+        Forget(state);
+    state.slots = m_slots;
+    state.localCount = static_cast<int>(m_locals.size());
 }
 
 CBreakpointActions::Outcome CBreakpointActions::Call(lua_State* L, lua_Debug* ar, State& state, Part part)
@@ -195,10 +233,12 @@ CBreakpointActions::Outcome CBreakpointActions::Call(lua_State* L, lua_Debug* ar
     lua_State* E = Evaluator(L);
     if (E == nullptr)
         return kFailed;
-    const int count = PushFrameValues(L, ar);
-    if (m_names != state.names) {
-        Forget(state);
-        state.names = m_names;
+    int count = PushBound(L, ar, state);
+    if (count < 0) {
+        Bind(L, ar, state);
+        count = PushBound(L, ar, state);
+        if (count < 0)
+            return kFailed;
     }
     if (state.functions[part] == LUA_NOREF && !Compile(state, part)) {
         lua_pop(L, count);
@@ -253,10 +293,10 @@ void CBreakpointActions::BuildSource(const State& state, Part part)
         m_source += kTextName;
         first = false;
     }
-    for (const char* name : state.names) {
+    for (const Slot& slot : state.slots) {
         if (!first)
             m_source += ", ";
-        m_source += IsIdentifier(name) ? name : kHiddenName;
+        m_source += slot.name;
         first = false;
     }
     m_source += ") return ";
@@ -268,38 +308,18 @@ void CBreakpointActions::BuildSource(const State& state, Part part)
     m_source += " end";
 }
 
-// "text {expr} text": literals quoted, each {expr} converted by the text parameter; "{{" and
-// "}}" are a brace; a brace inside an expression nests (a table constructor).
+// Literals quoted, each {expr} converted by the text parameter.
 void CBreakpointActions::AppendLogParts(const std::string& text)
 {
-    std::string literal;
     m_source += "(";
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if ((c == '{' || c == '}') && i + 1 < text.size() && text[i + 1] == c) {
-            literal += c;
-            ++i;
-            continue;
-        }
-        if (c != '{') {
-            literal += c;
-            continue;
-        }
-        size_t end = i + 1;
-        for (int depth = 1; end < text.size(); ++end) {
-            depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
-            if (depth == 0)
-                break;
-        }
-        AppendQuoted(m_source, literal);
-        literal.clear();
-        m_source += " .. ";
-        m_source += kTextName;
-        m_source += "((" + text.substr(i + 1, end - i - 1) + "\n)) .. ";
-        i = end;
-    }
-    AppendQuoted(m_source, literal + "\n");
-    m_source += ")";
+    ExpressionNames::SplitLogMessage(
+        text, [this](const std::string& literal) { AppendQuoted(m_source, literal); },
+        [this](const std::string& part) {
+            m_source += " .. ";
+            m_source += kTextName;
+            m_source += "((" + part + "\n)) .. ";
+        });
+    m_source += " .. \"\\n\")";
 }
 
 void CBreakpointActions::Report(State& state, Part part)

@@ -3,12 +3,15 @@
 // into the program's output, and says whether the line stops. It all happens in the hook, so
 // a condition that is false costs no message to the front end.
 //
-// Each expression is compiled once into a function whose parameters are the frame's upvalues
-// and locals (later names shadow earlier ones, as in the frame), and is called in a thread of
-// its own that sees Stop and Break. It is compiled again only when the names differ.
+// Each expression is compiled once into a function whose parameters are the locals and upvalues
+// of the frame that it names (a local shadows an upvalue, a later local an earlier one, as in the
+// frame; other names are globals), and is called in a thread of its own that sees Stop and
+// Break. Where each name is found is kept and checked at each pass, so a pass reads only the
+// values the expression uses; it is compiled again only when the names found differ.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "debugger/CBreakpointIndex.h"
@@ -35,20 +38,31 @@ public:
 
 private:
     enum Part { kCondition, kLog, kParts };
+    // Where a name of the expressions is found in the frame.
+    struct Slot {
+        bool upvalue;
+        int index;
+        const char* name;   // as the frame's function holds it (interned: equal text, equal address)
+    };
     // What the worker keeps of one rule across passes.
     struct State {
         CBreakpointIndex::Rule rule;
         long long passes = 0;
         int functions[kParts] = {LUA_NOREF, LUA_NOREF};
-        std::vector<const char*> names;   // the parameters the functions were compiled for
+        std::vector<std::string> wanted;   // the names the expressions read
+        std::vector<Slot> slots;           // the parameters the functions were compiled for
+        int localCount = -1;               // the frame's active locals when bound; -1: not bound
         bool reported = false;
     };
     enum Outcome { kFalse, kTrue, kFailed };
 
     // The evaluation thread, made from `L` (any thread of the run's state) when there is none.
     lua_State* Evaluator(lua_State* L = nullptr);
-    // Pushes the frame's upvalues and locals on L and lists their names; their count.
-    int PushFrameValues(lua_State* L, lua_Debug* ar);
+    // Pushes the values of the state's slots on L; -1 (nothing pushed) when the frame no
+    // longer has them where they were found.
+    int PushBound(lua_State* L, lua_Debug* ar, const State& state);
+    // Finds the wanted names in the frame anew.
+    void Bind(lua_State* L, lua_Debug* ar, State& state);
     Outcome Call(lua_State* L, lua_Debug* ar, State& state, Part part);
     bool Compile(State& state, Part part);
     void BuildSource(const State& state, Part part);
@@ -61,6 +75,8 @@ private:
     int m_nEvaluator = LUA_NOREF;   // registry reference of the evaluation thread
     lua_State* m_pEvaluator = nullptr;
     // Scratch space of the hook, members so that no frame owns memory.
-    std::vector<const char*> m_names;
+    std::vector<const char*> m_locals;
+    std::vector<const char*> m_upvalues;
+    std::vector<Slot> m_slots;
     std::string m_source;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DebugSession.h"
+#include "debugger/ExpressionNames.h"
 #include "project/CProjectFile.h"
 
 using Strings = std::vector<std::string>;
@@ -156,4 +157,19 @@ TEST(ConditionalBreakpoints, HitCountsKeepCountingWhenAnotherBreakpointChangesMi
     s.Break("main.lua", 5);   // a new index reaches the worker
     s.session.Resume();
     EXPECT_EQ(StopsOfI(s), (Strings{Number(6), Number(9), "nil : "}));
+}
+
+// A condition is handed only the frame values it names: fields, keywords, strings and comments
+// name none; a log message's names are its {expr} parts'.
+TEST(ExpressionNamesTest, OnlyNamesReadFromTheFrameAreFound)
+{
+    struct Case {
+        const char* expression;
+        Strings names;
+    };
+    for (const Case& c : {Case{"i == 4", {"i"}}, Case{"t.x > a:len() and not b", {"a", "b", "t"}},
+                          Case{"s .. 'x y' .. \"z\" .. [[w]] -- c\n", {"s"}}, Case{"f(1.5e3, n)", {"f", "n"}},
+                          Case{"t . field", {"t"}}, Case{"nil or true and k", {"k"}}})
+        EXPECT_EQ(ExpressionNames::OfExpression(c.expression), c.names) << c.expression;
+    EXPECT_EQ(ExpressionNames::OfLogMessage("a {x.y} b {{z}} {f(w)} c"), (Strings{"f", "w", "x"}));
 }
