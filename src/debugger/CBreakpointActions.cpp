@@ -103,6 +103,8 @@ void CBreakpointActions::Adopt(const CBreakpointIndex& index)
             state.wanted = ExpressionNames::OfExpression(rule.options.condition);
             for (const std::string& name : ExpressionNames::OfLogMessage(rule.options.log))
                 state.wanted.push_back(name);
+            state.simple.Parse(rule.options.condition);
+            state.localCount = -1;
         }
         state.rule = rule;
         states.push_back(std::move(state));
@@ -164,10 +166,13 @@ int CBreakpointActions::PushBound(lua_State* L, lua_Debug* ar, const State& stat
 {
     if (state.localCount < 0)
         return -1;
-    lua_checkstack(L, static_cast<int>(state.slots.size()) + 3);
-    // No local beyond those seen when bound (one could shadow a name), and each named one where
-    // it was (a frame with fewer locals fails there).
-    if (lua_getlocal(L, ar, state.localCount + 1) != nullptr) {
+    // A hook has LUA_MINSTACK free slots.
+    if (state.slots.size() + 3 > LUA_MINSTACK)
+        lua_checkstack(L, static_cast<int>(state.slots.size()) + 3);
+    // Each named local where it was (a frame with fewer locals fails there), and, for names found
+    // elsewhere, no local beyond those seen when bound (one could shadow them). A later local of
+    // the same name as a found one would have to begin within the breakpoint's line.
+    if (!state.allLocal && lua_getlocal(L, ar, state.localCount + 1) != nullptr) {
         lua_pop(L, 1);
         return -1;
     }
@@ -226,6 +231,21 @@ void CBreakpointActions::Bind(lua_State* L, lua_Debug* ar, State& state)
         Forget(state);
     state.slots = m_slots;
     state.localCount = static_cast<int>(m_locals.size());
+    state.allLocal = m_slots.size() == state.wanted.size();
+    for (const Slot& slot : m_slots)
+        state.allLocal = state.allLocal && !slot.upvalue;
+    state.simpleLeft = SimpleSlot(state, state.simple.LeftName());
+    state.simpleRight = SimpleSlot(state, state.simple.RightName());
+}
+
+int CBreakpointActions::SimpleSlot(const State& state, const std::string& name)
+{
+    if (name.empty())
+        return 0;
+    for (size_t i = 0; i < state.slots.size(); ++i)
+        if (name == state.slots[i].name)
+            return static_cast<int>(i) + 1;
+    return -1;
 }
 
 CBreakpointActions::Outcome CBreakpointActions::Call(lua_State* L, lua_Debug* ar, State& state, Part part)
@@ -239,6 +259,16 @@ CBreakpointActions::Outcome CBreakpointActions::Call(lua_State* L, lua_Debug* ar
         count = PushBound(L, ar, state);
         if (count < 0)
             return kFailed;
+    }
+    if (part == kCondition && state.simple.IsParsed() && state.simpleLeft >= 0 && state.simpleRight >= 0) {
+        const int base = lua_gettop(L) - count;
+        const CSimpleCondition::Result result =
+            state.simple.Decide(L, state.simpleLeft > 0 ? base + state.simpleLeft : 0,
+                                state.simpleRight > 0 ? base + state.simpleRight : 0);
+        if (result != CSimpleCondition::kUndecided) {
+            lua_pop(L, count);
+            return result == CSimpleCondition::kTrue ? kTrue : kFalse;
+        }
     }
     if (state.functions[part] == LUA_NOREF && !Compile(state, part)) {
         lua_pop(L, count);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "debugger/CBreakpointIndex.h"
+#include "debugger/CSimpleCondition.h"
 #include "lua/LuaApi.h"
 
 class CLuaDebugEngine;
@@ -52,7 +53,13 @@ private:
         std::vector<std::string> wanted;   // the names the expressions read
         std::vector<Slot> slots;           // the parameters the functions were compiled for
         int localCount = -1;               // the frame's active locals when bound; -1: not bound
+        bool allLocal = false;             // every wanted name was found among the locals
         bool reported = false;
+        // A condition decided without Lua, and the slots (from 1) of its names: 0 for a
+        // literal, -1 for a name the frame does not have (a global: Lua decides).
+        CSimpleCondition simple;
+        int simpleLeft = -1;
+        int simpleRight = -1;
     };
     enum Outcome { kFalse, kTrue, kFailed };
 
@@ -63,6 +70,7 @@ private:
     int PushBound(lua_State* L, lua_Debug* ar, const State& state);
     // Finds the wanted names in the frame anew.
     void Bind(lua_State* L, lua_Debug* ar, State& state);
+    static int SimpleSlot(const State& state, const std::string& name);
     Outcome Call(lua_State* L, lua_Debug* ar, State& state, Part part);
     bool Compile(State& state, Part part);
     void BuildSource(const State& state, Part part);
