@@ -46,6 +46,8 @@ CBreakpointDlg::CBreakpointDlg(wxWindow* parent, const wxString& title, const Br
     first->SetFocus();
     first->SelectAll();
     Bind(wxEVT_BUTTON, &CBreakpointDlg::OnOK, this, wxID_OK);
+    // Enter in any field is OK, as in the other dialogs.
+    Bind(wxEVT_TEXT_ENTER, &CBreakpointDlg::OnOK, this);
 }
 
 bool CBreakpointDlg::Ask(wxWindow* parent, const wxString& title, BreakpointOptions& options, bool logFirst)

@@ -120,13 +120,23 @@ TEST_F(BreakpointOptionsInIde, AConditionMadeInTheMarginStopsOnlyOnItsPassAndThe
     MenuChoice menu;
     menu.choice = "Insert Conditional Breakpoint...";
     std::string typedTitle;
+    std::vector<std::string> refusals;
     ModalDialogHook previous = AnswerBreakpointDialogs([&](CBreakpointDlg& dialog) {
         typedTitle = dialog.GetTitle().utf8_string();
         dialog.Raise();
         dialog.GetConditionText()->SetFocus();
         PumpEvents(50);
         TypeKeys(m_input, "i == 4");
+        // A hit count that is none is refused in a box and the dialog stays.
+        Key(WXK_TAB);
+        TypeKeys(m_input, "0");
         SaveScreenshot("breakpoint-dialog");
+        Key(WXK_RETURN);
+        EXPECT_TRUE(dialog.IsModal());
+        refusals = m_ide.Boxes().Texts();
+        dialog.GetHitsText()->SetFocus();
+        dialog.GetHitsText()->SelectAll();
+        Key(WXK_DELETE);
         ClickOk(dialog);
     });
     RightClickMargin(3);
@@ -135,6 +145,8 @@ TEST_F(BreakpointOptionsInIde, AConditionMadeInTheMarginStopsOnlyOnItsPassAndThe
     ASSERT_EQ(menu.shown.size(), 1u);
     EXPECT_EQ(menu.shown[0], (std::vector<std::string>{"Insert Breakpoint", "Insert Conditional Breakpoint...", "Insert Log Point..."}));
     EXPECT_EQ(typedTitle, "Breakpoint at main.lua:3");
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_NE(refusals[0].find("hit count"), std::string::npos) << refusals[0];
     EXPECT_EQ(m_pEntry->FindBreakpointOptions(3)->condition, "i == 4");
     EXPECT_TRUE(m_pEntry->HasBreakpoint(3));
     EXPECT_TRUE(HasMarker(3, CLuaEditor::LINE_MARKER_CONDITIONAL));
@@ -153,7 +165,7 @@ TEST_F(BreakpointOptionsInIde, AConditionMadeInTheMarginStopsOnlyOnItsPassAndThe
         dialog.GetLogText()->SetFocus();
         PumpEvents(50);
         TypeKeys(m_input, "sum {total}");
-        ClickOk(dialog);
+        Key(WXK_RETURN);   // Enter is OK
     });
     RightClickMargin(5);
     ASSERT_TRUE(WaitUntil([&] { return m_pEntry->FindBreakpointOptions(5) != nullptr; }, 3000));
