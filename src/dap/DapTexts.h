@@ -27,6 +27,7 @@ inline constexpr const char* kNeedExpression = "evaluate needs an expression";
 inline constexpr const char* kNeedNameAndValue = "setVariable needs a name and a value";
 inline constexpr const char* kNotInProject = "not a file of the project";
 inline constexpr const char* kNoCode = "no line of this file carries code";
+inline constexpr const char* kBadHitCondition = "a hit condition is N (the Nth pass), >=N (from the Nth on) or %N (every Nth)";
 
 inline std::string UnknownCommand(const std::string& command)
 {
