@@ -15,6 +15,7 @@
 #include "dap/IDapHost.h"
 #include "debugger/CDebugSession.h"
 #include "debugger/IDebugSessionView.h"
+#include "project/BreakpointOptions.h"
 #include "project/CProject.h"
 
 class CDapChannel;
@@ -110,6 +111,7 @@ private:
 
     bool BuildProject(const Json& request);
     Json BreakpointAnswer(CProjectFile* entry, int line, bool active, int& stored);
+    static bool ReadBreakpointOptions(const Json& breakpoint, BreakpointOptions& options);
 
     CDapChannel& m_channel;
     IDapHost* m_pHost = nullptr;

@@ -29,6 +29,7 @@ inline constexpr const char* kNotInProject = "not a file of the project";
 inline constexpr const char* kHostClosedState = "The host closed its Lua state.\n";
 inline constexpr const char* kNeedAddress = "attach needs \"address\": HOST:PORT or the path of the agent's socket";
 inline constexpr const char* kNoCode = "no line of this file carries code";
+inline constexpr const char* kBadHitCondition = "a hit condition is N (the Nth pass), >=N (from the Nth on) or %N (every Nth)";
 
 inline std::string UnknownCommand(const std::string& command)
 {

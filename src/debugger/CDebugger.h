@@ -10,6 +10,7 @@
 
 #include <corvel/plugin.h>
 
+#include "debugger/CBreakpointActions.h"
 #include "debugger/CBreakpointIndex.h"
 #include "debugger/CFunctionBreakpoints.h"
 #include "debugger/CLuaDebugEngine.h"
@@ -173,8 +174,8 @@ private:
     std::atomic<lua_State*> m_pProgramHookThread{nullptr};
     void OnCountEvent(lua_State* L);
     // Break and Stop reach a worker that runs no Lua (inside a blocking C call) through its main
-    // thread's hook: armed for the return of the C function (Stop also for the next instruction)
-    // and set as the mode wants at that event. Commands only; the worker's own hook changes see
+    // thread's hook: armed for the return of the C function and for the next instruction, and
+    // set as the mode wants at that event. Commands only; the worker's own hook changes see
     // an arming that raced them by the count of armings.
     void ArmHook(bool stop);
     void EndInput();
@@ -182,7 +183,8 @@ private:
     // The memory cap's handler: the run ends with "not enough memory" (a watch's evaluation fails).
     static void OnMemoryExceeded(lua_State* L);
     void EndOutOfMemory();
-    void OnLineEvent(lua_State* L, const char* file, int line, bool marked, bool modeStops);
+    void OnLineEvent(lua_State* L, lua_Debug* ar, const char* file, int fileNumber, int line, bool marked,
+                     bool modeStops);
     void StopAt(lua_State* L, const char* file, int line);
     // Ends the run: exit notifications, state closed, and the worker leaves for its start
     // function. Does nothing on any other thread.
@@ -317,6 +319,8 @@ private:
     CBreakpointIndex m_pendingIndex;
     std::atomic<bool> m_bIndexPending{false};
     CBreakpointIndex m_workerIndex;   // the worker's own copy
+    // Worker only: conditions, hit counts and log points of m_workerIndex's rules.
+    CBreakpointActions m_actions{m_engine};
 
     // What the worker learnt of the function in each call slot of the run's main thread: its
     // source name and its file's number in m_workerIndex. A call forgets the slots it may

@@ -2,9 +2,13 @@
 // last compiled chunk has code (valid lines), read through lua_getlines.
 #pragma once
 
+#include <map>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
+
+#include "project/BreakpointOptions.h"
 
 class CProject;
 class CArchiveReader;
@@ -42,8 +46,28 @@ public:
     int GetBreakpointHigh() const { return m_nBreakpointHigh; }
     void ApplyBreakpointMarkers(IBreakpointMarkers& editor) const;
 
+    // The options of a breakpoint, enabled or not; null for a plain one and for no breakpoint.
+    const BreakpointOptions* FindBreakpointOptions(int line) const;
+    // Gives the breakpoint on `line` these options, adding it when there is none. A disabled
+    // breakpoint leaves the project file's list and is kept with its options alone.
+    void SetBreakpointOptions(int line, const BreakpointOptions& options);
+    // A breakpoint, enabled or disabled, is on the line.
+    bool HasAnyBreakpoint(int line) const { return HasBreakpoint(line) || m_options.count(line) != 0; }
+    // Every breakpoint, enabled or not, by line, with its options.
+    std::vector<std::pair<int, BreakpointOptions>> GetAllBreakpoints() const;
+    const std::map<int, BreakpointOptions>& GetOptionsByLine() const { return m_options; }
+    // The side file's record of a line, while the project is read (no notification). An
+    // enabled record whose breakpoint the project file no longer has is dropped.
+    void RestoreBreakpointOptions(int line, BreakpointOptions options);
+
     bool LoadValidLines();
-    bool IsValidLine(int line) const { return m_validLines.count(line) != 0; }
+    // The object may have changed (a build): its lines are read again at their next use.
+    void ForgetValidLines() { m_bValidLinesStale = true; }
+    bool IsValidLine(int line) const
+    {
+        EnsureValidLines();
+        return m_validLines.count(line) != 0;
+    }
     int NextValidLine(int line) const;
     int PrevValidLine(int line) const;
     int NearestValidLine(int line) const;
@@ -61,14 +85,26 @@ public:
 private:
     void BreakpointsChanged();
     void RecomputeBreakpointBounds();
+    // Reading a chunk costs a state and a load: a run's start reads only the objects of files
+    // with breakpoints, the others when their lines are first asked for.
+    void EnsureValidLines() const
+    {
+        if (m_bValidLinesStale)
+            ReadValidLines();
+    }
+    bool ReadValidLines() const;
 
     CProject* m_pProject;
     std::string m_strPath;
     std::string m_strRelativePath;
     std::unordered_set<int> m_breakpoints;
+    // Breakpoints that are not plain: enabled ones (also in m_breakpoints) and disabled ones.
+    std::map<int, BreakpointOptions> m_options;
     int m_nBreakpointLow = NO_LOW;
     int m_nBreakpointHigh = 0;
-    std::unordered_set<int> m_validLines;
-    int m_nValidLow = NO_LOW;
-    int m_nValidHigh = 0;
+    // A cache of the object's lines, filled on first use.
+    mutable std::unordered_set<int> m_validLines;
+    mutable int m_nValidLow = NO_LOW;
+    mutable int m_nValidHigh = 0;
+    mutable bool m_bValidLinesStale = false;
 };

@@ -410,7 +410,10 @@ test('the VS Code extension starts the adapter and its initial configuration deb
     const terminated = dc.waitForEvent('terminated');
     const initialized = dc.waitForEvent('initialized');
     const capabilities = (await dc.initializeRequest()).body;
-    assert.deepEqual(capabilities, { supportsConfigurationDoneRequest: true, supportsEvaluateForHovers: true, supportsSetVariable: true, supportsTerminateRequest: true });
+    assert.deepEqual(capabilities, {
+        supportsConditionalBreakpoints: true, supportsConfigurationDoneRequest: true, supportsEvaluateForHovers: true,
+        supportsHitConditionalBreakpoints: true, supportsLogPoints: true, supportsSetVariable: true, supportsTerminateRequest: true,
+    });
     const { type, request, name, ...launchArguments } = configuration;
     assert.deepEqual([type, request, typeof name], ['lua50', 'launch', 'string']);
     await dc.launchRequest(launchArguments);
