@@ -6,17 +6,18 @@
 #include "debugger/DebugMessages.h"
 #include "debugger/DebugTexts.h"
 
-CLuaDebugEngine* theEngine = nullptr;
+// Atomic: an agent makes and ends engines on several threads of its own.
+std::atomic<CLuaDebugEngine*> theEngine{nullptr};
 
 CLuaDebugEngine::CLuaDebugEngine() : m_L(nullptr), m_hModules{}, m_nModules(0)
 {
-    theEngine = this;
+    theEngine.store(this);
 }
 
 CLuaDebugEngine::~CLuaDebugEngine()
 {
-    if (theEngine == this)
-        theEngine = nullptr;
+    CLuaDebugEngine* self = this;
+    theEngine.compare_exchange_strong(self, nullptr);
 }
 
 int CLuaDebugEngine::Open(const std::string& chunkPath)

@@ -132,4 +132,4 @@ private:
     std::vector<int> m_arrRowLevels;   // stack level of each call-stack row
 };
 
-extern CLuaDebugEngine* theEngine;
+extern std::atomic<CLuaDebugEngine*> theEngine;
