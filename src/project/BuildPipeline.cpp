@@ -12,7 +12,9 @@
 #include "platform/Process.h"
 #include "project/BuildTexts.h"
 #include "project/BuildTools.h"
+#include "project/CBuildTextBuffer.h"
 #include "project/CExecutor.h"
+#include "project/COrderedJobs.h"
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
 
@@ -165,7 +167,11 @@ static bool IsChunkOf(const std::string& path, const std::vector<std::string>& f
 
 bool CProjectFile::Compile()
 {
-    IBuildLog& log = m_pProject->BuildLog();
+    return CompileTo(m_pProject->BuildLog());
+}
+
+bool CProjectFile::CompileTo(IBuildLog& log) const
+{
     log.AppendBuildText(GetFileName() + "\n");
     if (FileSystem::Exists(m_strPath) && !FileSystem::IsRegularFile(m_strPath)) {
         log.AppendBuildText(BuildTexts::SourceNotRegular(m_strPath));
@@ -286,25 +292,43 @@ bool CProject::CheckEntriesAreFiles()
     return true;
 }
 
+// The checks and compiles run on every core; each file's text reaches the Build tab in
+// project order, exactly as a run of one file after another writes it. Objects are distinct
+// (CheckDistinctObjects), so no two compiles write one file.
 int CProject::CompileOutOfDate()
 {
     int failures = 0;
-    for (const auto& entry : m_arrFiles) {
-        if (entry->IsOutOfDate() && !entry->Compile())
+    const auto job = [this](size_t index) {
+        const CProjectFile& entry = *m_arrFiles[index];
+        COrderedJobs::Result result;
+        if (entry.IsOutOfDate()) {
+            CBuildTextBuffer log;
+            result.ok = entry.CompileTo(log);
+            result.text = std::move(log.Text());
+        }
+        return result;
+    };
+    COrderedJobs::Run(m_arrFiles.size(), job, [&](size_t, const COrderedJobs::Result& result) {
+        if (!result.text.empty())
+            m_buildLog.AppendBuildText(result.text);
+        if (!result.ok)
             ++failures;
-    }
+    });
     return failures;
 }
 
-// The debug chunk is out of date when an object is newer, or when it was linked from another
-// file list (a file added or removed since) or in another project directory.
+// The debug chunk is out of date when an object is newer (or either cannot be read), or when
+// it was linked from another file list (a file added or removed since) or in another project
+// directory. The chunk's own time is read once, not once per object.
 static bool IsLinkOutOfDate(const std::vector<std::unique_ptr<CProjectFile>>& files, const std::string& debugPath)
 {
-    if (FileSystem::IsSymbolicLink(debugPath))
+    FileSystem::FileTime debugTime;
+    if (FileSystem::IsSymbolicLink(debugPath) || !FileSystem::GetLastWriteTime(debugPath, debugTime))
         return true;
     std::vector<std::string> sources;
     for (const auto& entry : files) {
-        if (IsNewer(entry->GetObjectPath(), debugPath))
+        FileSystem::FileTime objectTime;
+        if (!FileSystem::GetLastWriteTime(entry->GetObjectPath(), objectTime) || objectTime > debugTime)
             return true;
         sources.push_back(entry->GetPath());
     }
