@@ -77,16 +77,15 @@ void COutputBar::AppendTabText(int tab, const std::string& text)
     SchedulePaint();
 }
 
-// Text after a quiet spell shows at once (a prompt before the program reads its input); what
-// follows it within an interval is gathered and written in one turn.
+// Text after a quiet spell is written at the loop's next turn (a prompt before the program
+// reads its input shows at once); what follows it within an interval is gathered into one
+// turn. Never written from here: text may come while the frame is being taken down.
 void COutputBar::SchedulePaint()
 {
     if (m_timer.IsRunning())
         return;
-    if (std::chrono::steady_clock::now() - m_lastTurn >= std::chrono::milliseconds(kPaintIntervalMs))
-        AppendTurn();
-    else
-        m_timer.StartOnce(kPaintIntervalMs);
+    const bool quiet = std::chrono::steady_clock::now() - m_lastTurn >= std::chrono::milliseconds(kPaintIntervalMs);
+    m_timer.StartOnce(quiet ? kNextTurnMs : kPaintIntervalMs);
 }
 
 void COutputBar::OnPaintTimer(wxTimerEvent&)

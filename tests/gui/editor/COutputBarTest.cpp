@@ -111,9 +111,8 @@ TEST_F(COutputBarTest, QueuedTextArrivesInOrderAndClearDropsIt)
 }
 
 // A flood of output reaches the pane in turns of at most half a megabyte, each ending at a line
-// end, so the window is served between them; a line after a quiet spell (a prompt) is written
-// at once, with no turn of the event loop.
-TEST_F(COutputBarTest, AFloodIsWrittenInBoundedTurnsAndALineAfterQuietShowsAtOnce)
+// end, so the window is served between them.
+TEST_F(COutputBarTest, AFloodIsWrittenInBoundedTurnsCutAtLineEnds)
 {
     auto* view = dynamic_cast<CScintillaView*>(m_pBar->GetView(1));
     std::string flood;
@@ -121,7 +120,7 @@ TEST_F(COutputBarTest, AFloodIsWrittenInBoundedTurnsAndALineAfterQuietShowsAtOnc
         flood += "a line of the flood, number " + std::to_string(i) + "\n";
     PumpEvents(60);
     m_pBar->AppendTabText(1, "prompt> ");
-    EXPECT_EQ(PaneText(view), "prompt> ");
+    EXPECT_TRUE(WaitUntil([&] { return PaneText(view) == "prompt> "; }, 1000));
 
     wxStyledTextCtrl* control = view->GetEditor().GetControl();
     view->GetEditor().Call(SCI_SETMODEVENTMASK, 0x1); // SC_MOD_INSERTTEXT
