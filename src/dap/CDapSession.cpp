@@ -70,6 +70,7 @@ CDapSession::CDapSession(CDapChannel& channel) : m_channel(channel)
         {"stackTrace", &CDapSession::OnStackTrace},
         {"scopes", &CDapSession::OnScopes},
         {"variables", &CDapSession::OnVariables},
+        {"setVariable", &CDapSession::OnSetVariable},
         {"evaluate", &CDapSession::OnEvaluate},
         {"continue", &CDapSession::OnContinue},
         {"next", &CDapSession::OnStep},
@@ -206,8 +207,6 @@ void CDapSession::RequestStop()
     // A worker on its exit path needs no stop, and no resume after its exit notification.
     if (!m_session.IsRunStarted() || !m_session.IsRunActive() || m_bStopping || m_bExitSeen)
         return;
-    if (IsPaused())
-        m_variables.Release();
     m_bStopping = true;
     m_session.RequestStop();
 }
@@ -291,7 +290,6 @@ void CDapSession::OnModeChanged(int mode, int previous)
 void CDapSession::OnRunEnded(int status)
 {
     m_bStopping = false;
-    m_variables.Forget();
     m_phase = Phase::Ended;
     SendEvent("exited", {{"exitCode", status}});
     SendEvent("terminated");
@@ -320,7 +318,6 @@ void CDapSession::OnRunResumed()
 void CDapSession::OnRunExited()
 {
     m_bExitSeen = true;
-    m_variables.Forget();
 }
 
 void CDapSession::ShowMessage(const std::string& text)
@@ -375,6 +372,7 @@ void CDapSession::OnInitialize(const Json& request, const Json& args)
     m_phase = Phase::Initialized;
     SendResponse(request, {{"supportsConfigurationDoneRequest", true},
                            {"supportsEvaluateForHovers", true},
+                           {"supportsSetVariable", true},
                            {"supportsTerminateRequest", true}});
 }
 
@@ -520,7 +518,6 @@ void CDapSession::OnContinue(const Json& request, const Json&)
     if (!RequirePaused(request))
         return;
     SendResponse(request, {{"allThreadsContinued", true}});
-    m_variables.Release();
     m_session.Resume();
 }
 
@@ -529,7 +526,6 @@ void CDapSession::OnStep(const Json& request, const Json&)
     if (!RequirePaused(request))
         return;
     SendResponse(request);
-    m_variables.Release();
     const std::string command = request["command"].get<std::string>();
     if (command == "next")
         m_session.StepOver();
