@@ -280,16 +280,27 @@ bool CProject::CheckDistinctObjects()
 }
 
 // The project file allows an entry that names a directory; the build stops on it by name
-// rather than let luac read a directory.
+// rather than let luac read a directory. The entries are looked at on every core; the first
+// in project order is named.
 bool CProject::CheckEntriesAreFiles()
 {
-    for (const auto& entry : m_arrFiles) {
-        if (!entry->NamesDirectory())
-            continue;
-        m_buildLog.AppendBuildText(BuildTexts::EntryIsDirectory(entry->GetRelativePath(), entry->GetPath()));
-        return false;
-    }
-    return true;
+    bool named = false;
+    const auto job = [this](size_t index) {
+        const CProjectFile& entry = *m_arrFiles[index];
+        COrderedJobs::Result result;
+        if (entry.NamesDirectory()) {
+            result.ok = false;
+            result.text = BuildTexts::EntryIsDirectory(entry.GetRelativePath(), entry.GetPath());
+        }
+        return result;
+    };
+    COrderedJobs::Run(m_arrFiles.size(), job, [&](size_t, const COrderedJobs::Result& result) {
+        if (result.ok || named)
+            return;
+        m_buildLog.AppendBuildText(result.text);
+        named = true;
+    });
+    return !named;
 }
 
 // The checks and compiles run on every core; each file's text reaches the Build tab in
@@ -319,19 +330,24 @@ int CProject::CompileOutOfDate()
 
 // The debug chunk is out of date when an object is newer (or either cannot be read), or when
 // it was linked from another file list (a file added or removed since) or in another project
-// directory. The chunk's own time is read once, not once per object.
+// directory. The chunk's own time is read once; the objects' times on every core.
 static bool IsLinkOutOfDate(const std::vector<std::unique_ptr<CProjectFile>>& files, const std::string& debugPath)
 {
     FileSystem::FileTime debugTime;
     if (FileSystem::IsSymbolicLink(debugPath) || !FileSystem::GetLastWriteTime(debugPath, debugTime))
         return true;
-    std::vector<std::string> sources;
-    for (const auto& entry : files) {
+    bool newer = false;
+    const auto job = [&](size_t index) {
         FileSystem::FileTime objectTime;
-        if (!FileSystem::GetLastWriteTime(entry->GetObjectPath(), objectTime) || objectTime > debugTime)
-            return true;
+        const bool ok = FileSystem::GetLastWriteTime(files[index]->GetObjectPath(), objectTime) && objectTime <= debugTime;
+        return COrderedJobs::Result{ok, std::string()};
+    };
+    COrderedJobs::Run(files.size(), job, [&](size_t, const COrderedJobs::Result& result) { newer = newer || !result.ok; });
+    if (newer)
+        return true;
+    std::vector<std::string> sources;
+    for (const auto& entry : files)
         sources.push_back(entry->GetPath());
-    }
     return !IsChunkOf(debugPath, sources);
 }
 
