@@ -1,6 +1,8 @@
 // Build (F7) of a project of 400 files in the IDE: the compiles run side by side, the Build tab
 // ends up with exactly the text of a build of one file after another, and the tab is painted
 // while the build is still going.
+#include <memory>
+
 #include <gtest/gtest.h>
 #include <wx/stc/stc.h>
 #include <wx/uiaction.h>
@@ -43,11 +45,12 @@ TEST_F(ParallelBuildInIdeTest, F7BuildsManyFilesWithTheSequentialTextAndTheTabPa
 
     // A paint of the Build tab before its last line is there happened during the build.
     wxStyledTextCtrl* control = m_pFrame->GetOutputBar()->GetTabView(COutputBar::TAB_BUILD)->GetEditor().GetControl();
-    int paintsDuringBuild = 0;
-    control->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    // The handler stays with the control, so it holds nothing of this test's frame.
+    auto paintsDuringBuild = std::make_shared<int>(0);
+    control->Bind(wxEVT_PAINT, [control, paintsDuringBuild](wxPaintEvent& event) {
         const std::string text = control->GetText().ToStdString();
         if (!text.ends_with("build terminated\n"))
-            ++paintsDuringBuild;
+            ++*paintsDuringBuild;
         event.Skip();
     });
     m_pFrame->Raise();
@@ -56,7 +59,7 @@ TEST_F(ParallelBuildInIdeTest, F7BuildsManyFilesWithTheSequentialTextAndTheTabPa
     sim.Char(WXK_F7);
     EXPECT_TRUE(WaitUntil([&] { return BuildText().ends_with("build terminated\n"); }, 30000));
     EXPECT_EQ(BuildText(), sequential);
-    EXPECT_GT(paintsDuringBuild, 0);
+    EXPECT_GT(*paintsDuringBuild, 0);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // The output pane and its text panes: tabs and pane ids, read-only writing, batched text kept
 // in order, and the double-click jump from a message line.
+#include <memory>
+#include <vector>
+
 #include <wx/uiaction.h>
 
 #include "EditorFixture.h"
@@ -124,9 +127,9 @@ TEST_F(COutputBarTest, AFloodIsWrittenInBoundedTurnsCutAtLineEnds)
 
     wxStyledTextCtrl* control = view->GetEditor().GetControl();
     view->GetEditor().Call(SCI_SETMODEVENTMASK, 0x1); // SC_MOD_INSERTTEXT
-    std::vector<int> inserts;
-    control->Bind(wxEVT_STC_MODIFIED, [&](wxStyledTextEvent& event) {
-        inserts.push_back(event.GetLength());
+    auto inserts = std::make_shared<std::vector<int>>();
+    control->Bind(wxEVT_STC_MODIFIED, [control, inserts](wxStyledTextEvent& event) {
+        inserts->push_back(event.GetLength());
         EXPECT_EQ(control->GetCharAt(event.GetPosition() + event.GetLength() - 1), '\n');
     });
     std::string expected = "prompt> ";
@@ -139,8 +142,8 @@ TEST_F(COutputBarTest, AFloodIsWrittenInBoundedTurnsCutAtLineEnds)
                           5000));
     view->GetEditor().Call(SCI_SETMODEVENTMASK, 0);
     EXPECT_EQ(PaneText(view), expected);
-    EXPECT_GE(inserts.size(), 6u);
-    for (int length : inserts)
+    EXPECT_GE(inserts->size(), 6u);
+    for (int length : *inserts)
         EXPECT_LE(length, 512 * 1024);
 }
 
