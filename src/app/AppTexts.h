@@ -17,6 +17,12 @@ inline constexpr const char* kRecoveryQuestion =
     "Corvel did not close normally. Restore the unsaved changes of %d document(s)?\n\n%s";
 inline constexpr const char* kRecoveryUntitled = "(untitled document)";
 inline constexpr const char* kRecoveryMore = "(and %d more)";
+// File > Recent Projects.
+inline constexpr const char* kRecentProjectPlaceholder = "Recent Project";
+inline constexpr const char* kRecentProjectPrompt = "Open this project";
+inline constexpr const char* kReopenLastProject = "&Reopen Last Project at Start";
+inline constexpr const char* kReopenLastProjectPrompt =
+    "Open the last project again, with its documents and watches, when Corvel starts without a file";
 }
 
 // Where the Help menu's commands lead: one place, so they are settings rather than code.

@@ -26,9 +26,11 @@
 #include "app/CDocumentSwitcher.h"
 #include "app/CFindInFiles.h"
 #include "app/COutputBar.h"
+#include "app/CSessionKeeper.h"
 #include "app/CVariablesBar.h"
 #include "app/CWatchList.h"
 #include "app/CWatchesBar.h"
+#include "app/CWindowPlacement.h"
 #include "app/KeyTables.h"
 #include "app/CWorkspaceBar.h"
 #include "debugger/DebugMessages.h"
@@ -49,6 +51,7 @@ enum { OUTPUT_TAB_BUILD = 0, OUTPUT_TAB_DEBUG = 1 };
 static const char* const kLayoutKey = "/Build/Layout";
 static const char* const kProjectFilter = "Project files (*.lpr)|*.lpr|All files (*.*)|*.*";
 static const char* const kLuaFilter = "Lua files (*.lua)|*.lua|All files (*.*)|*.*";
+static const wxSize kDefaultFrameSize(1000, 720);
 
 wxBEGIN_EVENT_TABLE(CMainFrame, CCJMDIFrameWnd)
     EVT_IDLE(CMainFrame::OnIdle)
@@ -69,8 +72,12 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::Create(wxDocManager* manager)
 {
-    if (!CCJMDIFrameWnd::Create(manager, AppTexts::kBaseTitle, wxSize(1000, 720)))
+    if (!CCJMDIFrameWnd::Create(manager, AppTexts::kBaseTitle, kDefaultFrameSize))
         return false;
+    // The window's own place before the saved layout, which fits the panes into it.
+    m_pPlacement = std::make_unique<CWindowPlacement>(*this, kDefaultFrameSize);
+    if (wxConfigBase* config = wxConfigBase::Get(false))
+        m_pPlacement->Restore(*config);
     wxIcon icon;
     icon.CopyFromBitmap(LoadEmbeddedBitmap("icon_128.png"));
     SetIcon(icon);
@@ -87,6 +94,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     }
 
     m_pDocumentSwitcher = std::make_unique<CDocumentSwitcher>(*this);
+    m_pSessionKeeper = std::make_unique<CSessionKeeper>(*this);
     if (m_wndCallStack != nullptr)
         m_wndCallStack->SetSession(&m_session);
     if (m_wndWatches != nullptr)
@@ -244,6 +252,8 @@ void CMainFrame::SaveLayout()
 {
     if (wxConfigBase* config = wxConfigBase::Get(false)) {
         config->Write(kLayoutKey, SaveBarState());
+        if (m_pPlacement != nullptr)
+            m_pPlacement->Save(*config);
         config->Flush();
     }
 }
@@ -297,6 +307,8 @@ void CMainFrame::ShowMenuBar(bool documentBar)
     RefreshRecentFiles();
     if (m_pDocumentSwitcher != nullptr)
         m_pDocumentSwitcher->ForgetMenu();
+    if (m_pSessionKeeper != nullptr)
+        m_pSessionKeeper->ForgetMenu();
 }
 
 void CMainFrame::UpdateMenuBarForDocuments()
@@ -385,6 +397,8 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
     RefreshRecentFiles();
     if (m_pDocumentSwitcher != nullptr)
         m_pDocumentSwitcher->Update(GetMenuBar());
+    if (m_pSessionKeeper != nullptr)
+        m_pSessionKeeper->UpdateMenu(GetMenuBar());
     OnUpdateFrameTitle(true);
     event.Skip();
 }
@@ -659,29 +673,49 @@ void CMainFrame::CloseActiveDocument()
         GetDocumentManager()->ProcessEvent(close);
 }
 
+// The open project's session is kept before a command can close it.
 void CMainFrame::OnNewProject()
 {
+    m_pSessionKeeper->KeepProjectSession();
     const bool made = m_project.NewProject();
-    if (made)
+    if (made) {
         ProjectOpened();
+        m_pSessionKeeper->ProjectMade();
+    }
     FocusActiveEditor();
 }
 
 void CMainFrame::OnOpenProject()
 {
+    m_pSessionKeeper->KeepProjectSession();
     const bool opened = m_project.OpenProject();
-    if (opened)
+    if (opened) {
         ProjectOpened();
+        m_pSessionKeeper->RestoreProjectSession();
+    }
     FocusActiveEditor();
 }
 
 bool CMainFrame::OpenProjectPath(const std::string& path)
 {
+    m_pSessionKeeper->KeepProjectSession();
     if (!m_project.OpenProjectFile(path))
         return false;
     ProjectOpened();
+    m_pSessionKeeper->RestoreProjectSession();
     FocusActiveEditor();
     return true;
+}
+
+bool CMainFrame::ReopenLastProject()
+{
+    return m_pSessionKeeper->ReopenLastProject();
+}
+
+void CMainFrame::KeepSessionForNextStart()
+{
+    m_pSessionKeeper->FrameClosing();
+    SaveLayout();
 }
 
 void CMainFrame::ProjectOpened()
@@ -702,7 +736,9 @@ void CMainFrame::FocusActiveEditor()
 
 void CMainFrame::OnCloseProject()
 {
+    m_pSessionKeeper->KeepProjectSession();
     if (m_project.CloseProject()) {
+        m_pSessionKeeper->ProjectClosed();
         m_session.SetProjectOpen(false);
         if (m_wndWorkspace != nullptr)
             m_wndWorkspace->EnableTree(false);
@@ -821,6 +857,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         }
         m_session.Stop();
     }
+    m_pSessionKeeper->FrameClosing();
     SaveLayout();
     if (GetMode() != UIMODE_NOPROJECT)
         m_project.PromptSave();
