@@ -33,12 +33,14 @@ bool CCJMDIFrameWnd::Create(wxDocManager* manager, const wxString& title, const 
 // The toolkit sends a second size event as the window is mapped, with the client area as it
 // was: laying every pane out and repainting it again would cost tens of milliseconds before
 // the first paint. Everything that changes the panes without a new client area updates the
-// manager itself.
+// manager itself. The frame's own handlers (its saved placement) still see every event.
 void CCJMDIFrameWnd::OnManagedSize(wxSizeEvent& event)
 {
     const wxSize client = GetClientSize();
-    if (client == m_laidOutClientSize && client != wxSize())
+    if (client == m_laidOutClientSize && client != wxSize()) {
+        ProcessEventLocally(event);
         return;
+    }
     m_laidOutClientSize = client;
     event.Skip();
 }
