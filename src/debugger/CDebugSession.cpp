@@ -18,6 +18,7 @@ CDebugSession::CDebugSession(CProject& project, IDebugSessionView& view, IMessag
       m_carrier(receiver != nullptr ? *receiver : *this), m_nMode(initialMode)
 {
     m_debugger.Attach(&m_project, this, &m_carrier);
+    m_debugger.SetBreakOnErrors(m_bBreakOnErrors);
 }
 
 CDebugSession::~CDebugSession()
@@ -42,6 +43,13 @@ void CDebugSession::SetIgnoreBreakpoints(bool ignore)
 {
     m_bAnswerBreakpoints = !ignore;
     m_debugger.SetIgnoreBreakpoints(ignore);
+    m_debugger.SetBreakOnErrors(m_bBreakOnErrors && m_bAnswerBreakpoints);
+}
+
+void CDebugSession::SetBreakOnErrors(bool on)
+{
+    m_bBreakOnErrors = on;
+    m_debugger.SetBreakOnErrors(on && m_bAnswerBreakpoints);
 }
 
 // ---- commands -------------------------------------------------------------------------------
@@ -294,6 +302,8 @@ bool CDebugSession::OnQueryBreakpoint(const char* file, int line)
 void CDebugSession::OnShowPosition(const char* file, int line)
 {
     m_bInStop = true;
+    m_bErrorStop = m_debugger.IsErrorStop();
+    m_strErrorMessage = m_bErrorStop ? m_debugger.GetErrorMessage() : std::string();
     m_strStopFile = file != nullptr ? file : "";
     m_nStopLine = line;
 }
@@ -302,6 +312,8 @@ void CDebugSession::OnDebugRunning()
 {
     m_bInStop = false;
     m_bBreakpointHit = false;
+    m_bErrorStop = false;
+    m_strErrorMessage.clear();
     ClearRows();
     SetMode(UIMODE_RUN);
 }
@@ -324,6 +336,7 @@ void CDebugSession::OnDebugPaused()
 void CDebugSession::OnDebugExited()
 {
     m_bInStop = false;
+    m_bErrorStop = false;
     ClearRows();
     if (!m_bAbandoned)
         SetMode(UIMODE_PROJECT);
