@@ -65,6 +65,7 @@ CDapSession::CDapSession(CDapChannel& channel) : m_channel(channel)
         {"launch", &CDapSession::OnLaunch},
         {"setBreakpoints", &CDapSession::OnSetBreakpoints},
         {"setExceptionBreakpoints", &CDapSession::OnSetExceptionBreakpoints},
+        {"exceptionInfo", &CDapSession::OnExceptionInfo},
         {"configurationDone", &CDapSession::OnConfigurationDone},
         {"threads", &CDapSession::OnThreads},
         {"stackTrace", &CDapSession::OnStackTrace},
@@ -299,6 +300,16 @@ void CDapSession::OnRunEnded(int status)
 
 void CDapSession::OnRunPaused()
 {
+    if (m_session.StoppedAtError()) {
+        m_bEntryPending = false;
+        m_bPauseRequested = false;
+        SendEvent("stopped", {{"reason", "exception"},
+                              {"description", DapTexts::kExceptionDescription},
+                              {"text", ClientText(m_session.GetErrorMessage())},
+                              {"threadId", 1},
+                              {"allThreadsStopped", true}});
+        return;
+    }
     const char* reason = "step";
     if (m_session.StoppedAtBreakpoint())
         reason = "breakpoint";
@@ -373,9 +384,15 @@ void CDapSession::OnInitialize(const Json& request, const Json& args)
     m_bLinesStartAt1 = GetBool(args, "linesStartAt1", true);
     m_bColumnsStartAt1 = GetBool(args, "columnsStartAt1", true);
     m_phase = Phase::Initialized;
+    const Json uncaught = {{"filter", DapTexts::kUncaughtFilter},
+                           {"label", DapTexts::kUncaughtLabel},
+                           {"description", DapTexts::kUncaughtDescription},
+                           {"default", true}};
     SendResponse(request, {{"supportsConfigurationDoneRequest", true},
                            {"supportsEvaluateForHovers", true},
-                           {"supportsTerminateRequest", true}});
+                           {"supportsTerminateRequest", true},
+                           {"supportsExceptionInfoRequest", true},
+                           {"exceptionBreakpointFilters", Json::array({uncaught})}});
 }
 
 // The build as Go does it: its text goes out as console output while it runs.
@@ -488,10 +505,40 @@ void CDapSession::OnSetBreakpoints(const Json& request, const Json& args)
     SendResponse(request, {{"breakpoints", answers}});
 }
 
-void CDapSession::OnSetExceptionBreakpoints(const Json& request, const Json&)
+// The one filter: whether an uncaught error stops the run. A request without `filters` leaves
+// it as it is; an unknown filter is answered as not verified.
+void CDapSession::OnSetExceptionBreakpoints(const Json& request, const Json& args)
 {
-    // No filters are offered, so there is nothing to set.
-    SendResponse(request, {{"breakpoints", Json::array()}});
+    Json answers = Json::array();
+    auto filters = args.find("filters");
+    if (filters == args.end() || !filters->is_array()) {
+        SendResponse(request, {{"breakpoints", answers}});
+        return;
+    }
+    bool uncaught = false;
+    for (const Json& filter : *filters) {
+        const bool known = filter.is_string() && filter.get<std::string>() == DapTexts::kUncaughtFilter;
+        uncaught = uncaught || known;
+        if (known)
+            answers.push_back({{"verified", true}});
+        else
+            answers.push_back({{"verified", false}, {"message", DapTexts::kUnknownFilter}});
+    }
+    m_session.SetBreakOnErrors(uncaught);
+    SendResponse(request, {{"breakpoints", answers}});
+}
+
+void CDapSession::OnExceptionInfo(const Json& request, const Json&)
+{
+    if (!RequirePaused(request))
+        return;
+    if (!m_session.StoppedAtError()) {
+        SendError(request, DapTexts::kNoException);
+        return;
+    }
+    SendResponse(request, {{"exceptionId", DapTexts::kExceptionId},
+                           {"description", ClientText(m_session.GetErrorMessage())},
+                           {"breakMode", "unhandled"}});
 }
 
 void CDapSession::OnConfigurationDone(const Json& request, const Json&)
