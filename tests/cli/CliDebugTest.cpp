@@ -383,3 +383,37 @@ TEST_F(CliDebug, TheProgramsChdirMovesNeitherCommandsNorTheNextRun)
                              "The program has exited...\nexited\n";
     EXPECT_EQ(result.out, stop4 + main + ":4\n" + rest + stop4 + rest);
 }
+
+// An error that would end the program stops it at the raising line, inside a coroutine too, with
+// the error's stack and locals; the commands act there (print, frame), and go ends the run with
+// the traceback that run writes. An error that pcall catches does not stop.
+TEST_F(CliDebug, DebugStopsAtAnUncaughtErrorWithItsMessage)
+{
+    Project({{"init.lua", "loadlib(\"stdlib.dll\")\n"}, {"main.lua", ""}});
+    const std::string m = Main();
+    struct Case {
+        const char* source;
+        std::string stop;   // the stop block's first lines
+    };
+    const Case cases[] = {
+        {"local function f(n)\n  local k = n * 3\n  error('bad ' .. k)\nend\nf(2)\n",
+         "stopped " + m + ":3 error: " + m + ":3: bad 6\n#0 f,local,Lua," + m + " | " + m + ":3\n#1 ,,main," + m +
+             " | " + m + ":5\nlocal n | number | 2.000000\nlocal k | number | 6.000000\npaused\n"},
+        {"local g = coroutine.wrap(function(a)\n  local b = a .. '!'\n  return b + 1\nend)\ng('x')\n",
+         "stopped " + m + ":3 error: " + m + ":3: attempt to perform arithmetic on local `b' (a string value)\n"},
+    };
+    for (const Case& c : cases) {
+        dir.Write("main.lua", c.source);
+        ChildResult run = CliWithInput({"run", Lpr()}, "");
+        ChildResult debug = CliWithInput({"debug", Lpr()}, "print n\ngo\n");
+        EXPECT_EQ(debug.status, 0);
+        EXPECT_EQ(debug.out.rfind(c.stop, 0), 0u) << debug.out;
+        const std::string end = run.out + "exited\n";
+        ASSERT_GT(debug.out.size(), end.size());
+        EXPECT_EQ(debug.out.substr(debug.out.size() - end.size()), end) << debug.out;
+    }
+
+    dir.Write("main.lua", "print(pcall(error, 'caught'))\n");
+    ChildResult caught = CliWithInput({"debug", Lpr()}, "");
+    EXPECT_EQ(caught.out, "false\tcaught\nThe program has exited...\nexited\n");
+}
