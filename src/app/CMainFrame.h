@@ -120,6 +120,9 @@ private:
     void ClearCallStackOfLongRun();
     void CreatePanes();
     void RestoreLayout();
+    void RestoreDebugSettings();
+    void SetBreakOnErrors(bool on);
+    void ShowErrorStop(int mode);
     void SaveLayout();
     void ShowOutputPane();
     void AddDebugToolBar();
@@ -172,6 +175,7 @@ private:
     // Stop Debugging and Restart: the window never waits for the run's worker.
     CPendingStop m_pendingStop{*this, m_session};
     int m_nShownMode = -1;   // the mode the key table, menus and title show
+    bool m_bErrorShown = false;   // the status bar tells of an error's stop
 
     bool m_bDocumentMenu = false;
     bool m_bHaveMenuBar = false;

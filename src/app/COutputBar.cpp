@@ -1,11 +1,14 @@
 // The output pane's tabs, the batched writing into them, and the jump from a message line.
 #include "app/COutputBar.h"
 
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
 #include "app/CCJMDIFrameWnd.h"
 #include "app/CMainFrame.h"
+#include "app/CProgramInputBox.h"
 #include "app/CScintillaView.h"
 #include "editor/CEditorHost.h"
 #include "editor/CLuaView.h"
@@ -38,9 +41,32 @@ bool COutputBar::OnCreate()
 {
     if (!CNotifyTabBar::OnCreate())
         return false;
-    for (int tab = 0; tab < TAB_COUNT; ++tab)
-        m_arrViews[tab] = AddView<CScintillaView>(wxString::FromUTF8(kTabLabels[tab]));
+    for (int tab = 0; tab < TAB_COUNT; ++tab) {
+        if (tab == TAB_DEBUG)
+            AddDebugPage();
+        else
+            m_arrViews[tab] = AddView<CScintillaView>(wxString::FromUTF8(kTabLabels[tab]));
+    }
     return true;
+}
+
+// The Debug tab: the program's output above the field that types its input.
+void COutputBar::AddDebugPage()
+{
+    auto* page = new wxPanel(GetTabParent());
+    m_arrViews[TAB_DEBUG] = new CScintillaView(page);
+    m_pInputBox = new CProgramInputBox(page);
+    m_pInputBox->Enable(false);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_arrViews[TAB_DEBUG], 1, wxEXPAND);
+    sizer->Add(m_pInputBox, 0, wxEXPAND);
+    page->SetSizer(sizer);
+    AddView(wxString::FromUTF8(kTabLabels[TAB_DEBUG]), page);
+}
+
+void COutputBar::EchoInput(const std::string& text)
+{
+    AppendTabText(TAB_DEBUG, text);
 }
 
 CScintillaView* COutputBar::GetTabView(int tab)
