@@ -26,10 +26,10 @@ CProgramInputBox::~CProgramInputBox()
 
 void CProgramInputBox::OnEnter(wxCommandEvent&)
 {
-    const wxScopedCharBuffer line = GetValue().utf8_str();
+    const std::string line = GetValue().utf8_string() + "\n";
     ChangeValue(wxEmptyString);
     if (m_handlers.send)
-        FlushLater(m_handlers.send(std::string(line.data(), line.length()) + "\n"));
+        FlushLater(m_handlers.send(line));
 }
 
 void CProgramInputBox::OnCharHook(wxKeyEvent& event)
