@@ -16,6 +16,19 @@ std::string PaneText(CScintillaView* view)
 {
     return view->GetEditor().GetBytes();
 }
+
+// A tab's text pane as it is: the tab's page, or the pane on it (the Debug tab's page holds the
+// input field too).
+CScintillaView* RawView(COutputBar& bar, int tab)
+{
+    wxWindow* page = bar.GetView(tab);
+    if (auto* view = dynamic_cast<CScintillaView*>(page))
+        return view;
+    for (wxWindow* child : page->GetChildren())
+        if (auto* view = dynamic_cast<CScintillaView*>(child))
+            return view;
+    return nullptr;
+}
 } // namespace
 
 class COutputBarTest : public CEditorTest {
@@ -37,6 +50,10 @@ protected:
         m_pBar->ActivateTab(tab);
         PumpEvents(30);
         CLuaEditor& editor = m_pBar->GetTabView(tab)->GetEditor();
+        // The line in view, as a user scrolls to it (the Debug tab shows fewer lines above its
+        // input field).
+        editor.Call(SCI_SETFIRSTVISIBLELINE, static_cast<uintptr_t>(line - 1));
+        PumpEvents(30);
         const int position = static_cast<int>(editor.Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(line - 1)));
         wxPoint point = editor.GetControl()->PointFromPosition(position);
         point.x += 3;
@@ -99,7 +116,8 @@ TEST_F(COutputBarTest, QueuedTextArrivesInOrderAndClearDropsIt)
         expected += line;
     }
     // The raw view: GetTabView would write the queued text at once.
-    auto* view = dynamic_cast<CScintillaView*>(m_pBar->GetView(1));
+    auto* view = RawView(*m_pBar, 1);
+    ASSERT_NE(view, nullptr);
     EXPECT_TRUE(WaitUntil([&] { return PaneText(view) == expected; }, 3000)) << "painted without being asked";
     EXPECT_EQ(view->GetEditor().GetCurrentLine(), 20001);
 
