@@ -291,7 +291,9 @@ private:
     // Written by the worker before an error's stop and after it; read during its messages.
     bool m_bErrorStop = false;
     std::string m_strErrorMessage;
-    // Worker only: the error that stopped the run in a coroutine, raised again in its resumer.
+    // Worker only: the error that stopped the run in a coroutine (its text), raised again by
+    // its resumers up to the main thread, where it stops no more.
+    bool m_bRaisedAgain = false;
     std::string m_strRaisedAgain;
 
     // Odd while the worker is inside a send.

@@ -140,6 +140,13 @@ bool FileLevel(lua_State* L, int level, lua_Debug& ar)
     return false;
 }
 
+// The error value's text as a stop shows it (its message, or that it is not a string), which is
+// also how the same error is known again when a resumer raises it again.
+const char* ErrorText(lua_State* L, int index)
+{
+    return lua_isstring(L, index) ? lua_tostring(L, index) : DebugTexts::kErrorNotString;
+}
+
 using ErrorMessageFunction = void (*)(lua_State*);
 using ResumeFunction = int (*)(lua_State*, int);
 
@@ -194,10 +201,9 @@ void CDebugger::OnUncaughtError(lua_State* L)
     if (self == nullptr || !IsWorkerThread() || L != self->m_engine.m_L)
         return;
     // The error of a coroutine that already stopped the run, raised again by its resumers.
-    if (!self->m_strRaisedAgain.empty()) {
-        const bool same = lua_isstring(L, 1) && self->m_strRaisedAgain == lua_tostring(L, 1);
-        self->m_strRaisedAgain.clear();
-        if (same)
+    if (self->m_bRaisedAgain) {
+        self->m_bRaisedAgain = false;
+        if (self->m_strRaisedAgain == ErrorText(L, 1))
             return;
     }
     // Level 0 is the handler.
@@ -211,14 +217,14 @@ void CDebugger::OnCoroutineError(lua_State* L)
         self->IsStopping())
         return;
     // Each resumer on the way raises the stopped error again.
-    if (!self->m_strRaisedAgain.empty() && lua_isstring(L, -1) && self->m_strRaisedAgain == lua_tostring(L, -1))
+    if (self->m_bRaisedAgain && self->m_strRaisedAgain == ErrorText(L, -1))
         return;
     if (!ReachesMainUncaught(L, self->m_engine.m_L))
         return;
     self->StopAtError(L, 0);
     if (!self->IsStopping()) {
-        if (lua_isstring(L, -1))
-            self->m_strRaisedAgain = lua_tostring(L, -1);
+        self->m_bRaisedAgain = true;
+        self->m_strRaisedAgain = ErrorText(L, -1);
         return;
     }
     // Stopped here, the run ends before the error reaches the main thread: its traceback is
@@ -241,7 +247,7 @@ void CDebugger::StopAtError(lua_State* L, int firstLevel)
     if (!FileLevel(L, firstLevel, ar))
         return;
     const int message = lua_gettop(L);
-    m_strErrorMessage = lua_isstring(L, message) ? lua_tostring(L, message) : DebugTexts::kErrorNotString;
+    m_strErrorMessage = ErrorText(L, message);
     m_bErrorStop = true;
     WaitAtError(L, ar.source + 1, ar.currentline);
     m_bErrorStop = false;

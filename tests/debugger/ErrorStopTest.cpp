@@ -34,6 +34,8 @@ const ErrorCase kCases[] = {
      "local outer = coroutine.wrap(function()\n  local inner = coroutine.wrap(function() local z = nil; z.x = 1 end)\n"
      "  inner()\nend)\nouter()\n",
      "main.lua:3"},
+    {"ErrorThatIsNotAStringInAWrappedCoroutine", "local g = coroutine.wrap(function()\n  error({})\nend)\ng()\n",
+     "main.lua:3"},
     {"CaughtByPcall", "local ok = pcall(function() error('x') end)\nprint(ok)\n", ""},
     {"CaughtByXpcallAround", "xpcall(function() local t = nil; t.x = 1 end, function(m) return m end)\n", ""},
     {"CaughtByCoroutineResume", "local co = coroutine.create(function() error('x') end)\nprint(coroutine.resume(co))\n", ""},
