@@ -93,6 +93,8 @@ bool CMainFrame::Create(wxDocManager* manager)
         m_wndCallStack->SetSession(&m_session);
     if (m_wndWatches != nullptr)
         m_wndWatches->GetList()->SetSession(&m_session);
+    if (m_wndLocals != nullptr)
+        m_wndLocals->SetSession(&m_session);
     SetMode(GetMode());
     m_project.AddProjectListener([this] { OnUpdateFrameTitle(true); });
     std::weak_ptr<bool> alive = m_pAlive;

@@ -1,12 +1,14 @@
 // The locals list: three left-aligned columns, Name 70, Type 60 and Value 300 pixels.
 #include "app/CVariablesBar.h"
 
-#include "app/CCJListCtrl.h"
-#include "editor/TextFromBytes.h"
+#include "app/CVariableList.h"
+#include "debugger/CDebugSession.h"
+#include "debugger/DebugTexts.h"
 
 bool CVariablesBar::OnCreate()
 {
-    m_wndList = new CCJListCtrl(this, IDC_LOCALS_LIST, wxBORDER_THEME);
+    m_wndList = new CVariableList(this, IDC_LOCALS_LIST, 2, 1, wxBORDER_THEME);
+    m_wndList->SetRootsAreLocals(true);
     SetChild(m_wndList);
     m_wndList->InsertColumn(0, "Name", wxLIST_FORMAT_LEFT, 70);
     m_wndList->InsertColumn(1, "Type", wxLIST_FORMAT_LEFT, 60);
@@ -14,23 +16,28 @@ bool CVariablesBar::OnCreate()
     return true;
 }
 
-void CVariablesBar::ShowLocals(const std::vector<DebugLocalRow>& locals)
+void CVariablesBar::SetSession(CDebugSession* session)
 {
-    const long count = static_cast<long>(locals.size());
-    for (long row = m_wndList->GetItemCount() - 1; row >= count; --row)
-        m_wndList->DeleteItem(row);
-    for (long row = 0; row < count; ++row) {
-        const DebugLocalRow& local = locals[static_cast<size_t>(row)];
-        if (row >= m_wndList->GetItemCount())
-            m_wndList->InsertItem(row, wxString());
-        SetCell(row, 0, TextFromBytes(local.name));
-        SetCell(row, 1, TextFromBytes(local.type));
-        SetCell(row, 2, TextFromBytes(local.value));
-    }
+    m_wndList->SetSession(session);
 }
 
-void CVariablesBar::SetCell(long row, int column, const wxString& text)
+// Roots are named by name and occurrence, so an open table stays open at the next stop of the
+// same function.
+void CVariablesBar::ShowLocals(const std::vector<DebugLocalRow>& locals)
 {
-    if (m_wndList->GetItemText(row, column) != text)
-        m_wndList->SetItem(row, column, text);
+    std::vector<DebugVariable> roots;
+    std::vector<std::string> keys;
+    for (const DebugLocalRow& local : locals) {
+        int seen = 0;
+        for (const DebugVariable& root : roots)
+            seen += root.name == local.name ? 1 : 0;
+        roots.push_back({local.name, local.type, local.value, local.reference, true});
+        keys.push_back("L" + local.name + "#" + std::to_string(seen));
+    }
+    CDebugSession* session = m_wndList->GetSession();
+    if (session != nullptr && session->GetUpvaluesScope() != 0) {
+        roots.push_back({DebugTexts::kUpvaluesNode, "", "", session->GetUpvaluesScope(), false});
+        keys.push_back("U");
+    }
+    m_wndList->ShowRoots(roots, keys);
 }

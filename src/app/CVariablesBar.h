@@ -7,8 +7,8 @@
 #include "app/CCJControlBar.h"
 #include "debugger/IDebugSessionView.h"
 
-class CCJListCtrl;
-class wxString;
+class CDebugSession;
+class CVariableList;
 
 class CVariablesBar : public CCJControlBar {
 public:
@@ -16,15 +16,17 @@ public:
 
     // The locals of the selected level: rows are written over in place, so that a step,
     // which changes few locals, repaints only the rows that changed.
+    // A table or function among them opens; so does the Upvalues node after them, there when
+    // the level's function has upvalues.
     void ShowLocals(const std::vector<DebugLocalRow>& locals);
+    // The session whose values the rows open and assign.
+    void SetSession(CDebugSession* session);
 
-    CCJListCtrl* GetList() const { return m_wndList; }
+    CVariableList* GetList() const { return m_wndList; }
 
 protected:
     bool OnCreate() override;
 
 private:
-    void SetCell(long row, int column, const wxString& text);
-
-    CCJListCtrl* m_wndList = nullptr;
+    CVariableList* m_wndList = nullptr;
 };

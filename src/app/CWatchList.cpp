@@ -5,20 +5,37 @@
 #include <wx/utils.h>
 
 #include "debugger/CDebugSession.h"
-#include "editor/TextFromBytes.h"
 
 CWatchList::CWatchList(wxWindow* parent, wxWindowID id, long extraStyle)
-    : CCJListCtrl(parent, id, wxLC_EDIT_LABELS | extraStyle)
+    : CVariableList(parent, id, 1, -1, wxLC_EDIT_LABELS | extraStyle)
 {
+    SetTrailingRows(1);
     Bind(wxEVT_LIST_ITEM_ACTIVATED, &CWatchList::OnItemActivated, this);
     Bind(wxEVT_LIST_KEY_DOWN, &CWatchList::OnKeyDown, this);
+    Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, &CWatchList::OnBeginLabelEdit, this);
 }
 
-// F2 edits the selected row's label, as in other lists whose labels can be edited.
+int CWatchList::WatchOfRow(long row) const
+{
+    const long lines = static_cast<long>(GetLines().size());
+    if (row == lines)
+        return static_cast<int>(m_arrShown.size());
+    const Line* line = LineAt(row);
+    return line != nullptr && line->depth == 0 ? line->root : -1;
+}
+
+void CWatchList::OnBeginLabelEdit(wxListEvent& event)
+{
+    if (WatchOfRow(event.GetIndex()) < 0)
+        event.Veto();
+}
+
+// F2 edits the selected row's label, as in other lists whose labels can be edited; on a row
+// of an opened value it edits the value.
 void CWatchList::OnKeyDown(wxListEvent& event)
 {
     const long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (event.GetKeyCode() == WXK_F2 && row >= 0)
+    if (event.GetKeyCode() == WXK_F2 && row >= 0 && WatchOfRow(row) >= 0)
         EditLabel(row);
     else
         event.Skip();
@@ -26,67 +43,58 @@ void CWatchList::OnKeyDown(wxListEvent& event)
 
 // A double-click on a row's label edits it; on another column it is left to the control. Enter
 // (the pointer elsewhere) edits the current row's label, so watches can be typed without a mouse.
+// The expander, and the rows of opened values, are the value list's.
 void CWatchList::OnItemActivated(wxListEvent& event)
 {
     SetFocus();
     const wxPoint point = RowArea()->ScreenToClient(wxGetMousePosition());
     int flags = 0;
     const long row = HitTest(point, flags);
-    // The generic control's hit test gives no column: column 0 spans the first column's width.
-    int x = 0;
-    CalcUnscrolledPosition(point.x, point.y, &x, nullptr);
+    bool onExpander = false;
+    const int column = ColumnAt(point, onExpander);
     const bool onRow = row >= 0 && row == event.GetIndex();
-    if (!onRow || (x >= 0 && x < GetColumnWidth(0)))
+    const Line* line = LineAt(event.GetIndex());
+    if (WatchOfRow(event.GetIndex()) < 0 || (onRow && onExpander && line != nullptr && line->variable.reference > 0))
+        event.Skip();
+    else if (!onRow || column == 0)
         EditLabel(event.GetIndex());
     else
         event.Skip();
 }
 
-// Hit tests take the coordinates of the window of the rows, below the header. The generic list
-// control names it only by a pointer to a class it does not declare, so it is found among the
-// children by address.
-wxWindow* CWatchList::RowArea()
-{
-    for (wxWindow* child : GetChildren())
-        if (static_cast<const void*>(child) == static_cast<const void*>(m_mainWin))
-            return child;
-    return this;
-}
-
 void CWatchList::AddNewWatchRow()
 {
-    const long row = InsertItem(GetItemCount(), wxString());
-    SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    SetItemCount(GetItemCount() + 1);
+    SetItemState(GetItemCount() - 1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
 
 void CWatchList::OnEndEdit(long row, const std::string& text)
 {
-    const long count = static_cast<long>(m_arrShown.size());
-    if (row < 0 || row > count || m_pSession == nullptr)
+    const int watch = WatchOfRow(row);
+    const int count = static_cast<int>(m_arrShown.size());
+    if (watch < 0 || m_pSession == nullptr)
         return;
-    if (row == count) {
+    if (watch == count) {
         if (!text.empty())
             m_pSession->AddWatch(text);
     } else if (text.empty()) {
-        m_pSession->RemoveWatch(static_cast<int>(row));
+        m_pSession->RemoveWatch(watch);
     } else {
-        m_pSession->EditWatch(static_cast<int>(row), text);
+        m_pSession->EditWatch(watch, text);
     }
 }
 
+// A watch's rows stay open while its expression and place stay the same.
 void CWatchList::ShowWatches(const std::vector<DebugWatchRow>& watches)
 {
-    const long count = static_cast<long>(watches.size());
-    // The new-watch row is the last one: rows past it go, missing ones come before it.
-    for (long row = GetItemCount() - 2; row >= count; --row)
-        DeleteItem(row);
-    while (GetItemCount() < count + 1)
-        InsertItem(GetItemCount() - 1 < 0 ? 0 : GetItemCount() - 1, wxString());
-    for (long row = 0; row < count; ++row) {
-        SetCell(row, 0, TextFromBytes(watches[static_cast<size_t>(row)].expression));
-        SetCell(row, 1, TextFromBytes(watches[static_cast<size_t>(row)].result));
+    std::vector<DebugVariable> roots;
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < watches.size(); ++i) {
+        roots.push_back({watches[i].expression, "", watches[i].result, watches[i].reference, false});
+        keys.push_back("W" + std::to_string(i) + ":" + watches[i].expression);
     }
     m_arrShown = watches;
+    ShowRoots(roots, keys);
 }
 
 std::vector<std::string> CWatchList::GetExpressions() const
@@ -95,11 +103,4 @@ std::vector<std::string> CWatchList::GetExpressions() const
     for (const DebugWatchRow& watch : m_arrShown)
         expressions.push_back(watch.expression);
     return expressions;
-}
-
-// Every write repaints its row, and at a step most values stay the same: only changes are written.
-void CWatchList::SetCell(long row, int column, const wxString& text)
-{
-    if (GetItemText(row, column) != text)
-        SetItem(row, column, text);
 }

@@ -19,7 +19,8 @@ namespace {
 // unwatch, stop, quit) makes sense while the program runs and is taken at once.
 bool NeedsPause(const std::string& command)
 {
-    static const char* const kPaused[] = {"go", "step", "next", "out", "cursor", "frame", "print", "restart"};
+    static const char* const kPaused[] = {"go",    "step", "next",   "out",     "cursor",  "frame",
+                                          "print", "set",  "fields", "upvalues", "restart"};
     for (const char* name : kPaused)
         if (command == name)
             return true;
@@ -212,6 +213,44 @@ void CCliDebugSession::AddWatch(const std::string& expression)
         m_view.PrintWatch(m_session.GetWatches().size() - 1);
 }
 
+// `set NAME EXPR`: NAME is one word (a local, upvalue or global, with any .field or [expr]
+// parts); the new value is printed as a watch of NAME would show it.
+void CCliDebugSession::SetVariable(const std::string& rest)
+{
+    std::string target, expression;
+    SplitCommand(rest, target, expression);
+    if (target.empty() || expression.empty()) {
+        Complain("usage: set NAME EXPR");
+        return;
+    }
+    std::string error;
+    if (!m_session.SetVariable(target, expression, error)) {
+        Complain("cannot set " + target + ": " + error);
+        return;
+    }
+    CCliDebugView::PrintLine(target + " = " + m_session.Evaluate(target));
+}
+
+// `fields EXPR`: the fields of the table EXPR gives (or what a function holds), one a line.
+void CCliDebugSession::PrintFields(const std::string& expression)
+{
+    std::string result;
+    std::vector<DebugVariable> children;
+    const int reference = m_session.Evaluate(expression, result);
+    if (reference == 0 || !m_session.ListChildren(reference, children)) {
+        Complain(expression + " is " + result + ", which has no fields");
+        return;
+    }
+    m_view.PrintVariables("field", children);
+}
+
+void CCliDebugSession::PrintUpvalues()
+{
+    std::vector<DebugVariable> children;
+    m_session.ListChildren(m_session.GetUpvaluesScope(), children);
+    m_view.PrintVariables("upvalue", children);
+}
+
 void CCliDebugSession::PrintHover(const std::string& name)
 {
     std::string text;
@@ -283,6 +322,15 @@ bool CCliDebugSession::Execute(const std::string& line)
             Complain("no watch " + rest);
     } else if (command == "print") {
         PrintHover(rest);
+    } else if (command == "set" || command == "fields" || command == "upvalues") {
+        if (!paused)
+            Complain("the program is not paused");
+        else if (command == "set")
+            SetVariable(rest);
+        else if (command == "fields")
+            PrintFields(rest);
+        else
+            PrintUpvalues();
     } else {
         Complain("unknown command: " + command);
     }

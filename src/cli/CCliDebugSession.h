@@ -32,6 +32,9 @@ private:
     bool SelectFrame(const std::string& rest);
     void AddWatch(const std::string& expression);
     void PrintHover(const std::string& name);
+    void SetVariable(const std::string& rest);
+    void PrintFields(const std::string& expression);
+    void PrintUpvalues();
 
     CCliQuietBuildUI m_ui;
     CProject m_project{m_ui};

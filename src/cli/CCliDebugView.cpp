@@ -23,6 +23,12 @@ void CCliDebugView::PrintLine(const std::string& text)
     std::fflush(stdout);
 }
 
+void CCliDebugView::PrintVariables(const char* kind, const std::vector<DebugVariable>& variables)
+{
+    for (const DebugVariable& variable : variables)
+        PrintLine(std::string(kind) + " " + variable.name + " | " + variable.type + " | " + variable.value);
+}
+
 void CCliDebugView::PrintFrame(int row) const
 {
     PrintRow(static_cast<size_t>(row));

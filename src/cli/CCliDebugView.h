@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/DebugVariable.h"
 #include "debugger/IDebugSessionView.h"
 
 class CDebugSession;
@@ -24,6 +25,8 @@ public:
     void PrintFrame(int row) const;
     void PrintWatch(size_t index) const;
     static void PrintLine(const std::string& text);
+    // "KIND NAME | TYPE | VALUE" for each variable, as the locals are printed.
+    static void PrintVariables(const char* kind, const std::vector<DebugVariable>& variables);
 
     // IDebugSessionView: only a stop and the end of a run print; the panes' other updates
     // (a selected row, an added watch) are printed by the command that made them.

@@ -71,6 +71,7 @@ CDapSession::CDapSession(CDapChannel& channel) : m_channel(channel)
         {"stackTrace", &CDapSession::OnStackTrace},
         {"scopes", &CDapSession::OnScopes},
         {"variables", &CDapSession::OnVariables},
+        {"setVariable", &CDapSession::OnSetVariable},
         {"evaluate", &CDapSession::OnEvaluate},
         {"continue", &CDapSession::OnContinue},
         {"next", &CDapSession::OnStep},
@@ -207,8 +208,6 @@ void CDapSession::RequestStop()
     // A worker on its exit path needs no stop, and no resume after its exit notification.
     if (!m_session.IsRunStarted() || !m_session.IsRunActive() || m_bStopping || m_bExitSeen)
         return;
-    if (IsPaused())
-        m_variables.Release();
     m_bStopping = true;
     m_session.RequestStop();
 }
@@ -292,7 +291,6 @@ void CDapSession::OnModeChanged(int mode, int previous)
 void CDapSession::OnRunEnded(int status)
 {
     m_bStopping = false;
-    m_variables.Forget();
     m_phase = Phase::Ended;
     SendEvent("exited", {{"exitCode", status}});
     SendEvent("terminated");
@@ -331,7 +329,6 @@ void CDapSession::OnRunResumed()
 void CDapSession::OnRunExited()
 {
     m_bExitSeen = true;
-    m_variables.Forget();
 }
 
 void CDapSession::ShowMessage(const std::string& text)
@@ -390,6 +387,7 @@ void CDapSession::OnInitialize(const Json& request, const Json& args)
                            {"default", true}};
     SendResponse(request, {{"supportsConfigurationDoneRequest", true},
                            {"supportsEvaluateForHovers", true},
+                           {"supportsSetVariable", true},
                            {"supportsTerminateRequest", true},
                            {"supportsExceptionInfoRequest", true},
                            {"exceptionBreakpointFilters", Json::array({uncaught})}});
@@ -567,7 +565,6 @@ void CDapSession::OnContinue(const Json& request, const Json&)
     if (!RequirePaused(request))
         return;
     SendResponse(request, {{"allThreadsContinued", true}});
-    m_variables.Release();
     m_session.Resume();
 }
 
@@ -576,7 +573,6 @@ void CDapSession::OnStep(const Json& request, const Json&)
     if (!RequirePaused(request))
         return;
     SendResponse(request);
-    m_variables.Release();
     const std::string command = request["command"].get<std::string>();
     if (command == "next")
         m_session.StepOver();

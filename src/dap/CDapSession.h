@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "dap/CDapProjectUI.h"
-#include "dap/CDapVariables.h"
 #include "debugger/CDebugSession.h"
 #include "debugger/IDebugSessionView.h"
 #include "project/CProject.h"
@@ -90,7 +89,8 @@ private:
     void OnScopes(const Json& request, const Json& args);
     void OnVariables(const Json& request, const Json& args);
     void OnEvaluate(const Json& request, const Json& args);
-    Json LocalsOf(int row);
+    void OnSetVariable(const Json& request, const Json& args);
+    Json VariableOf(const DebugVariable& variable) const;
     bool SelectFrameOf(const Json& args);
 
     // The run's notifications, by the mode they change to.
@@ -105,7 +105,6 @@ private:
     CDapProjectUI m_ui;
     CProject m_project{m_ui};
     CDebugSession m_session{m_project, *this};
-    CDapVariables m_variables{m_session.GetDebugger().GetEngine()};
     std::map<std::string, Handler> m_handlers;
 
     Phase m_phase = Phase::New;

@@ -5,8 +5,12 @@
 
 #include "dap/ClientText.h"
 #include "dap/DapTexts.h"
+#include "debugger/DebugTexts.h"
 
 namespace {
+
+// No listing of a table gives more fields than this; a last row says how many were left out.
+constexpr int kMaxChildren = 10000;
 
 long long IntArgument(const nlohmann::json& args, const char* key, long long fallback)
 {
@@ -50,41 +54,35 @@ void CDapSession::OnStackTrace(const Json& request, const Json& args)
                            {"totalFrames", rows.size()}});
 }
 
+// A frame's locals and the upvalues of its function, each a reference of the debug session's
+// variable tree.
 void CDapSession::OnScopes(const Json& request, const Json& args)
 {
     if (!RequirePaused(request))
         return;
     const long long frame = IntArgument(args, "frameId", 0);
-    if (frame < 1 || frame > static_cast<long long>(m_session.GetRows().size())) {
+    const auto& levels = m_session.GetDebugger().GetEngine().GetRowLevels();
+    if (frame < 1 || frame > static_cast<long long>(m_session.GetRows().size()) ||
+        frame > static_cast<long long>(levels.size())) {
         SendError(request, DapTexts::kNoSuchFrame);
         return;
     }
-    const int reference = m_variables.FrameReference(static_cast<int>(frame - 1));
-    SendResponse(request, {{"scopes", Json::array({{{"name", "Locals"},
-                                                   {"presentationHint", "locals"},
-                                                   {"variablesReference", reference},
-                                                   {"expensive", false}}})}});
+    const int level = levels[static_cast<std::size_t>(frame - 1)];
+    CVariableTree& tree = m_session.GetVariables();
+    Json scopes = Json::array({{{"name", "Locals"},
+                                {"presentationHint", "locals"},
+                                {"variablesReference", tree.LocalsScope(level)},
+                                {"expensive", false}}});
+    scopes.push_back({{"name", DebugTexts::kUpvaluesNode}, {"variablesReference", tree.UpvaluesScope(level)}, {"expensive", false}});
+    SendResponse(request, {{"scopes", scopes}});
 }
 
-// The engine lists the row's locals; a table among them gets a reference of its own.
-CDapSession::Json CDapSession::LocalsOf(int row)
+CDapSession::Json CDapSession::VariableOf(const DebugVariable& variable) const
 {
-    Json variables = Json::array();
-    if (row < 0 || !m_session.SetSelection(row))
-        return variables;
-    const std::vector<DebugLocalRow> locals = m_session.ListLocals();
-    const auto& levels = m_session.GetDebugger().GetEngine().GetRowLevels();
-    const int level = row < static_cast<int>(levels.size()) ? levels[row] : -1;
-    for (std::size_t i = 0; i < locals.size(); ++i) {
-        const int reference = locals[i].type == "table" && level >= 0
-                                  ? m_variables.LocalReference(level, static_cast<int>(i) + 1)
-                                  : 0;
-        variables.push_back({{"name", ClientText(locals[i].name)},
-                             {"value", ClientText(locals[i].value)},
-                             {"type", locals[i].type},
-                             {"variablesReference", reference}});
-    }
-    return variables;
+    return {{"name", ClientText(variable.name)},
+            {"value", ClientText(variable.value)},
+            {"type", variable.type},
+            {"variablesReference", variable.reference}};
 }
 
 void CDapSession::OnVariables(const Json& request, const Json& args)
@@ -96,25 +94,67 @@ void CDapSession::OnVariables(const Json& request, const Json& args)
     auto filterArg = args.find("filter");
     if (filterArg != args.end() && filterArg->is_string())
         filter = filterArg->get<std::string>();
-    Json variables = Json::array();
-    int row = -1;
-    std::vector<CDapVariables::Child> children;
-    if (reference > 0 && reference < 1000000000 && m_variables.FindFrame(static_cast<int>(reference), row)) {
-        variables = LocalsOf(row);
-    } else if (reference > 0 && reference < 1000000000 && m_variables.ListTable(static_cast<int>(reference), children)) {
-        for (const auto& child : children)
-            variables.push_back({{"name", ClientText(child.name)},
-                                 {"value", ClientText(child.value)},
-                                 {"type", child.type},
-                                 {"variablesReference", child.reference}});
-    } else {
+    std::vector<DebugVariable> children;
+    if (reference < 1 || reference >= 1000000000 ||
+        !m_session.ListChildren(static_cast<int>(reference), children, kMaxChildren)) {
         SendError(request, DapTexts::kNoSuchReference);
         return;
     }
+    Json variables = Json::array();
     // No variable is announced as indexed, so an indexed listing is empty.
-    if (filter == "indexed")
-        variables = Json::array();
+    if (filter != "indexed")
+        for (const DebugVariable& child : children)
+            variables.push_back(VariableOf(child));
     SendResponse(request, {{"variables", Page(variables, IntArgument(args, "start", 0), IntArgument(args, "count", 0))}});
+}
+
+// The value is evaluated in the frame the variable belongs to (the selected one for a field
+// reached from a watch); the answer is the variable as it is listed afterwards.
+void CDapSession::OnSetVariable(const Json& request, const Json& args)
+{
+    if (!RequirePaused(request))
+        return;
+    const long long reference = IntArgument(args, "variablesReference", 0);
+    auto nameArg = args.find("name");
+    auto valueArg = args.find("value");
+    if (nameArg == args.end() || !nameArg->is_string() || valueArg == args.end() || !valueArg->is_string() ||
+        valueArg->get<std::string>().empty()) {
+        SendError(request, DapTexts::kNeedNameAndValue);
+        return;
+    }
+    const std::string name = nameArg->get<std::string>();
+    std::vector<DebugVariable> children;
+    if (reference < 1 || reference >= 1000000000 ||
+        !m_session.ListChildren(static_cast<int>(reference), children, kMaxChildren)) {
+        SendError(request, DapTexts::kNoSuchReference);
+        return;
+    }
+    auto byName = [&]() {
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (ClientText(children[i].name) == name)
+                return static_cast<int>(i);
+        return -1;
+    };
+    int index = byName();
+    if (index < 0) {
+        SendError(request, DapTexts::NotFound(name));
+        return;
+    }
+    const int level = m_session.GetVariables().LevelOf(static_cast<int>(reference));
+    const auto& levels = m_session.GetDebugger().GetEngine().GetRowLevels();
+    for (std::size_t row = 0; row < levels.size() && level >= 0; ++row)
+        if (levels[row] == level)
+            m_session.SetSelection(static_cast<int>(row));
+    std::string error;
+    if (!m_session.SetVariable(static_cast<int>(reference), index, valueArg->get<std::string>(), error)) {
+        SendError(request, DebugTexts::kCannotSet + ClientText(name) + ": " + ClientText(error));
+        return;
+    }
+    m_session.ListChildren(static_cast<int>(reference), children, kMaxChildren);
+    index = byName();
+    Json answer = index >= 0 ? VariableOf(children[static_cast<std::size_t>(index)]) : Json::object();
+    answer.erase("name");
+    SendResponse(request, answer);
 }
 
 // The row of frameId, else the top row: the level whose locals an evaluation sees.
@@ -145,13 +185,14 @@ void CDapSession::OnEvaluate(const Json& request, const Json& args)
         return;
     }
     std::string result;
+    int reference = 0;
     if (context == "hover") {
         if (!m_session.GetHoverText(expression, result)) {
             SendError(request, DapTexts::NotFound(expression));
             return;
         }
     } else {
-        result = m_session.Evaluate(expression);
+        reference = m_session.Evaluate(expression, result);
     }
-    SendResponse(request, {{"result", ClientText(result)}, {"variablesReference", 0}});
+    SendResponse(request, {{"result", ClientText(result)}, {"variablesReference", reference}});
 }

@@ -24,6 +24,7 @@ inline constexpr const char* kNoSuchFrame = "no such stack frame";
 inline constexpr const char* kNoSuchReference = "no such variables reference";
 inline constexpr const char* kNeedSourcePath = "setBreakpoints needs source.path";
 inline constexpr const char* kNeedExpression = "evaluate needs an expression";
+inline constexpr const char* kNeedNameAndValue = "setVariable needs a name and a value";
 inline constexpr const char* kNotInProject = "not a file of the project";
 inline constexpr const char* kNoCode = "no line of this file carries code";
 // The exception breakpoint filter, and what a stop at an error says.

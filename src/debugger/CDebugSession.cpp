@@ -85,26 +85,31 @@ bool CDebugSession::Start(bool stopAtFirstLine)
 
 void CDebugSession::Resume()
 {
+    ReleaseVariables();
     m_debugger.Resume();
 }
 
 void CDebugSession::StepInto()
 {
+    ReleaseVariables();
     m_debugger.StepInto();
 }
 
 void CDebugSession::StepOver()
 {
+    ReleaseVariables();
     m_debugger.StepOver();
 }
 
 void CDebugSession::StepOut()
 {
+    ReleaseVariables();
     m_debugger.StepOut();
 }
 
 void CDebugSession::RunToCursor()
 {
+    ReleaseVariables();
     m_debugger.RunToCursor();
 }
 
@@ -115,6 +120,7 @@ void CDebugSession::Break()
 
 void CDebugSession::Stop(bool mayDefer)
 {
+    ReleaseVariables();
     if (mayDefer)
         m_debugger.StopDebugging();
     else
@@ -123,6 +129,7 @@ void CDebugSession::Stop(bool mayDefer)
 
 void CDebugSession::RequestStop()
 {
+    ReleaseVariables();
     m_debugger.RequestStop();
 }
 
@@ -207,13 +214,92 @@ const std::vector<DebugLocalRow>& CDebugSession::ListLocals()
 {
     m_arrLocals.clear();
     m_debugger.ShowLocals();
+    ListVariableScopes();
     return m_arrLocals;
+}
+
+// The references of the locals just listed: a table or function among them opens.
+void CDebugSession::ListVariableScopes()
+{
+    const int level = SelectedLevel();
+    m_nLocalsScope = level >= 0 ? m_variables.LocalsScope(level) : 0;
+    m_nUpvaluesScope = level >= 0 ? m_variables.UpvaluesScope(level) : 0;
+    for (size_t i = 0; i < m_arrLocals.size() && level >= 0; ++i)
+        if (m_arrLocals[i].type == "table" || m_arrLocals[i].type == "function")
+            m_arrLocals[i].reference = m_variables.LocalReference(level, static_cast<int>(i) + 1, m_arrLocals[i].name);
+}
+
+int CDebugSession::SelectedLevel() const
+{
+    const std::vector<int>& levels = m_debugger.GetEngine().GetRowLevels();
+    if (m_nSelection < 0 || m_nSelection >= static_cast<int>(levels.size()))
+        return -1;
+    return levels[static_cast<size_t>(m_nSelection)];
+}
+
+bool CDebugSession::ListChildren(int reference, std::vector<DebugVariable>& children, int limit)
+{
+    // Also while a stop is being told (before its mode): the tree reads only a waiting worker.
+    children.clear();
+    return m_variables.List(reference, children, limit);
+}
+
+bool CDebugSession::SetVariable(int reference, int index, const std::string& expression, std::string& error)
+{
+    if (!IsPaused()) {
+        error = DebugTexts::kNotPaused;
+        return false;
+    }
+    if (!m_variables.Assign(reference, index, expression, error))
+        return false;
+    ShowAssigned();
+    return true;
+}
+
+bool CDebugSession::SetVariable(const std::string& target, const std::string& expression, std::string& error)
+{
+    if (!IsPaused()) {
+        error = DebugTexts::kNotPaused;
+        return false;
+    }
+    if (!m_variables.AssignPath(SelectedLevel(), target, expression, error))
+        return false;
+    ShowAssigned();
+    return true;
+}
+
+// The locals and every watch may show the assigned value.
+void CDebugSession::ShowAssigned()
+{
+    ListLocals();
+    EvaluateWatches();
+    m_view.OnLocals(m_arrLocals);
+    m_view.OnWatches(m_arrWatches);
+}
+
+void CDebugSession::ReleaseVariables()
+{
+    m_variables.Release();
+    m_nLocalsScope = 0;
+    m_nUpvaluesScope = 0;
+    for (DebugLocalRow& local : m_arrLocals)
+        local.reference = 0;
+    for (DebugWatchRow& watch : m_arrWatches)
+        watch.reference = 0;
+}
+
+DebugWatchRow CDebugSession::MakeWatch(const std::string& expression)
+{
+    DebugWatchRow watch{expression, std::string(), 0};
+    if (IsPaused())
+        watch.reference = Evaluate(expression, watch.result);
+    return watch;
 }
 
 void CDebugSession::AddWatch(const std::string& expression)
 {
     const bool paused = IsPaused();
-    m_arrWatches.push_back({expression, paused ? Evaluate(expression) : std::string()});
+    m_arrWatches.push_back(MakeWatch(expression));
     m_arrPending.push_back(!paused);
     m_view.OnWatches(m_arrWatches);
 }
@@ -223,7 +309,7 @@ bool CDebugSession::EditWatch(int index, const std::string& expression)
     if (index < 0 || index >= static_cast<int>(m_arrWatches.size()))
         return false;
     const bool paused = IsPaused();
-    m_arrWatches[static_cast<size_t>(index)] = {expression, paused ? Evaluate(expression) : std::string()};
+    m_arrWatches[static_cast<size_t>(index)] = MakeWatch(expression);
     m_arrPending[static_cast<size_t>(index)] = !paused;
     m_view.OnWatches(m_arrWatches);
     return true;
@@ -242,6 +328,11 @@ bool CDebugSession::RemoveWatch(int index)
 std::string CDebugSession::Evaluate(const std::string& expression)
 {
     return m_debugger.EvaluateWatch(expression);
+}
+
+int CDebugSession::Evaluate(const std::string& expression, std::string& result)
+{
+    return m_variables.Evaluate(expression, result);
 }
 
 bool CDebugSession::GetHoverText(const std::string& name, std::string& text)
@@ -264,7 +355,7 @@ void CDebugSession::EvaluateWatches()
 
 void CDebugSession::EvaluateWatch(size_t index)
 {
-    m_arrWatches[index].result = Evaluate(m_arrWatches[index].expression);
+    m_arrWatches[index].reference = Evaluate(m_arrWatches[index].expression, m_arrWatches[index].result);
     m_arrPending[index] = false;
 }
 
@@ -310,6 +401,7 @@ void CDebugSession::OnShowPosition(const char* file, int line)
 
 void CDebugSession::OnDebugRunning()
 {
+    m_variables.Forget();
     m_bInStop = false;
     m_bBreakpointHit = false;
     m_bErrorStop = false;
@@ -335,6 +427,7 @@ void CDebugSession::OnDebugPaused()
 
 void CDebugSession::OnDebugExited()
 {
+    m_variables.Forget();
     m_bInStop = false;
     m_bErrorStop = false;
     ClearRows();
@@ -399,4 +492,6 @@ void CDebugSession::ClearRows()
     m_arrRows.clear();
     m_nSelection = -1;
     m_arrLocals.clear();
+    m_nLocalsScope = 0;
+    m_nUpvaluesScope = 0;
 }

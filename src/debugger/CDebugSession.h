@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "debugger/CDebugger.h"
+#include "debugger/CVariableTree.h"
 #include "debugger/DebugMessages.h"
 #include "debugger/IDebugNotifications.h"
 #include "debugger/IDebugSessionView.h"
@@ -114,6 +115,20 @@ public:
     const std::vector<DebugLocalRow>& GetLocals() const { return m_arrLocals; }
     const std::vector<DebugLocalRow>& ListLocals();
 
+    // The selected level's values as a tree (CVariableTree): the references of its locals and
+    // of its upvalues (0 when it has none), the children of any reference, and assignments.
+    // An assignment lists the locals and evaluates the watches again, and tells the view.
+    int GetLocalsScope() const { return m_nLocalsScope; }
+    int GetUpvaluesScope() const { return m_nUpvaluesScope; }
+    bool ListChildren(int reference, std::vector<DebugVariable>& children, int limit = CVariableTree::kPaneFields);
+    // Child `index` of `reference` gets the value of `expression`; false with the reason.
+    bool SetVariable(int reference, int index, const std::string& expression, std::string& error);
+    // A name of the selected level (or a global), with any .field or [expr] parts.
+    bool SetVariable(const std::string& target, const std::string& expression, std::string& error);
+    CVariableTree& GetVariables() { return m_variables; }
+    // The stack level of the selected row, -1 for none.
+    int SelectedLevel() const;
+
     // Watches: kept across runs, evaluated at every stop; editing one while paused evaluates
     // it at once. Indexes are 0-based; out of range is false.
     void AddWatch(const std::string& expression);
@@ -122,6 +137,8 @@ public:
     const std::vector<DebugWatchRow>& GetWatches() const { return m_arrWatches; }
     // A watch expression's result at the selected level (empty unless paused).
     std::string Evaluate(const std::string& expression);
+    // The same, with the reference of a result that opens (else 0).
+    int Evaluate(const std::string& expression, std::string& result);
     // The value tip of a name; false when it names nothing or the program is not paused.
     bool GetHoverText(const std::string& name, std::string& text);
 
@@ -155,6 +172,11 @@ private:
 
     void SetMode(int mode);
     void ClearRows();
+    // Before the program runs on: the references of the stop end.
+    void ReleaseVariables();
+    void ListVariableScopes();
+    void ShowAssigned();
+    DebugWatchRow MakeWatch(const std::string& expression);
     void EvaluateWatches();
     void EvaluateWatch(size_t index);
     DebugOutputKind KindOf(const char* text, size_t length) const;
@@ -167,6 +189,7 @@ private:
     // Before the debugger, whose destructor may still serve it.
     CMessageCarrier m_carrier;
     CDebugger m_debugger;
+    CVariableTree m_variables{m_debugger};
 
     bool m_bAnswerBreakpoints = true;
     bool m_bRunStarted = false;    // a run was started and its end not yet checked
@@ -182,6 +205,8 @@ private:
     std::vector<DebugStackRow> m_arrRows;
     int m_nSelection = -1;
     std::vector<DebugLocalRow> m_arrLocals;
+    int m_nLocalsScope = 0;
+    int m_nUpvaluesScope = 0;
     std::vector<DebugWatchRow> m_arrWatches;
     // Per watch: taken while the program ran, not evaluated since.
     std::vector<bool> m_arrPending;

@@ -108,6 +108,8 @@ public:
     bool IsRunActive() const;
     // The worker is waiting in its stop sequence for a resume.
     bool IsPaused() const { return m_bPaused.load(); }
+    // The worker waits in a stop and its state may be read and changed from this thread.
+    bool IsInspectable() const { return m_bInspectable.load(); }
     // A stop was requested and the run has not ended yet.
     bool IsStopRequested() const { return IsStopping() && IsRunActive(); }
     int GetMode() const { return m_nMode.load(); }
@@ -115,6 +117,7 @@ public:
     // returned and 1 when it ended with an error.
     int GetExitStatus() const;
     CLuaDebugEngine& GetEngine() { return m_engine; }
+    const CLuaDebugEngine& GetEngine() const { return m_engine; }
 
 private:
     // The worker and its hook: the engine's hook function is their only caller.

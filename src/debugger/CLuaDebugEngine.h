@@ -49,6 +49,12 @@ public:
     void ListLocals();
     // Compiles and runs `chunk`, writes its result text (cut to `size`); nonzero on success.
     int Evaluate(const char* chunk, char* out, std::size_t size = kWatchResultSize);
+    // The same evaluation, its last value left on top of the inspected stack: 1. On a failure
+    // 0, the stack as it was and the reason in `error` (cut to `size`).
+    int EvaluateValue(const char* chunk, char* error, std::size_t size = kWatchResultSize);
+    // The value text of a local or field: a number "%f", a string its first 63 characters,
+    // anything else empty.
+    static std::string ValueTextOf(lua_State* L, int index);
     // The value tip of a local of the selected level or a global; 1 when found, 0 when not
     // (then `out` is untouched).
     int DescribeName(const char* name, char* out, std::size_t size = kHoverTextSize);

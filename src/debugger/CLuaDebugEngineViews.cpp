@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "debugger/CDebugger.h"
+#include "debugger/CTableFields.h"
 #include "debugger/DebugMessages.h"
 #include "debugger/DebugTexts.h"
 
@@ -166,23 +168,22 @@ void CLuaDebugEngine::FormatValue(char* out, std::size_t size, int index)
 
 // Leaves the saved-globals table on the stack. It maps each exposed name to the global's value
 // from before; a name that had no global value maps to the table itself, since a table cannot
-// hold nil.
+// hold nil. The level's upvalues are exposed first, so that its locals hide them, as they do in
+// the function's own code.
 void CLuaDebugEngine::ExposeLocals()
 {
     lua_State* L = InspectState();
     if (L == nullptr)
         return;
-    lua_checkstack(L, 6);
+    lua_checkstack(L, 8);
     lua_newtable(L);
     int saved = lua_gettop(L);
     int level = SelectedLevel();
     lua_Debug ar;
     if (level < 0 || !lua_getstack(L, level, &ar))
         return;
-    for (int i = 1;; ++i) {
-        const char* name = lua_getlocal(L, &ar, i);
-        if (name == nullptr)
-            break;
+    // Sets global `name` to the value on top, which it pops.
+    auto expose = [&](const char* name) {
         lua_pushstring(L, name);
         lua_rawget(L, saved);
         bool remembered = !lua_isnil(L, -1);
@@ -201,6 +202,24 @@ void CLuaDebugEngine::ExposeLocals()
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_GLOBALSINDEX);
         lua_pop(L, 1);
+    };
+    lua_getinfo(L, "f", &ar);
+    const int function = lua_gettop(L);
+    for (int n = 1; lua_isfunction(L, function); ++n) {
+        const char* name = lua_getupvalue(L, function, n);
+        if (name == nullptr)
+            break;
+        if (*name == '\0')
+            lua_pop(L, 1);
+        else
+            expose(name);
+    }
+    lua_settop(L, saved);
+    for (int i = 1;; ++i) {
+        const char* name = lua_getlocal(L, &ar, i);
+        if (name == nullptr)
+            break;
+        expose(name);
     }
 }
 
@@ -225,16 +244,26 @@ void CLuaDebugEngine::RestoreGlobals()
     lua_pop(L, 1);
 }
 
+std::string CLuaDebugEngine::ValueTextOf(lua_State* L, int index)
+{
+    char value[kValueTextSize];
+    ValueText(L, index, value);
+    return value;
+}
+
 // The chunk runs in a thread of its own: the stopped thread is inside the debug hook, where Lua
 // calls no hook, while the new thread can count the evaluation's work. Globals are shared, so
 // the exposed locals are seen; the stopped thread's stack only holds the new thread meanwhile.
-int CLuaDebugEngine::Evaluate(const char* chunk, char* out, std::size_t size)
+int CLuaDebugEngine::EvaluateValue(const char* chunk, char* error, std::size_t size)
 {
     lua_State* L = InspectState();
     if (L == nullptr) {
-        CopyText(out, size, "");
+        CopyText(error, size, "");
         return 0;
     }
+    lua_checkstack(L, 4);
+    lua_pushnil(L);   // the place of the result, below the saved globals
+    const int result = lua_gettop(L);
     ExposeLocals();
     int top = lua_gettop(L);
     lua_checkstack(L, 4);
@@ -246,22 +275,33 @@ int CLuaDebugEngine::Evaluate(const char* chunk, char* out, std::size_t size)
     int ok = 0;
     if (luaL_loadbuffer(E, chunk, std::strlen(chunk), chunk) != 0) {
         lua_xmove(E, L, 1);
-        CopyText(out, size, lua_isstring(L, -1) ? lua_tostring(L, -1) : DebugTexts::kErrorNotString);
+        CopyText(error, size, lua_isstring(L, -1) ? lua_tostring(L, -1) : DebugTexts::kErrorNotString);
     } else if (lua_pcall(E, 0, LUA_MULTRET, 0) != 0) {
         lua_xmove(E, L, 1);
-        RunErrorText(L, out, size);
+        RunErrorText(L, error, size);
     } else {
-        // An expression list that returned nothing shows as nil; the last value shows.
+        // An expression list that returned nothing gives nil; the last value counts.
         if (lua_gettop(E) == 0)
             lua_pushnil(E);
         lua_xmove(E, L, 1);
-        FormatValue(out, size, -1);
+        lua_replace(L, result);
         ok = 1;
     }
     s_bEvaluating.store(false);
     lua_settop(L, top);
     RestoreGlobals();
+    if (!ok)
+        lua_settop(L, result - 1);
     return ok;
+}
+
+int CLuaDebugEngine::Evaluate(const char* chunk, char* out, std::size_t size)
+{
+    if (!EvaluateValue(chunk, out, size))
+        return 0;
+    FormatValue(out, size, -1);
+    lua_pop(InspectState(), 1);
+    return 1;
 }
 
 int CLuaDebugEngine::DescribeName(const char* name, char* out, std::size_t size)
@@ -270,7 +310,13 @@ int CLuaDebugEngine::DescribeName(const char* name, char* out, std::size_t size)
     if (L == nullptr || name == nullptr)
         return 0;
     lua_checkstack(L, 4);
-    char value[kValueTextSize + 16];
+    // The typed value; a table that has fields adds the first of them.
+    auto tip = [&]() {
+        char typed[kValueTextSize + 16];
+        FormatValue(typed, sizeof typed, -1);
+        const std::string fields = CTableFields::Summary(L, -1);
+        return std::string(typed) + (fields == "{}" ? std::string() : fields);
+    };
     int level = SelectedLevel();
     lua_Debug ar;
     if (level >= 0 && lua_getstack(L, level, &ar)) {
@@ -279,10 +325,10 @@ int CLuaDebugEngine::DescribeName(const char* name, char* out, std::size_t size)
             if (local == nullptr)
                 break;
             if (std::strcmp(local, name) == 0) {
-                FormatValue(value, sizeof value, -1);
+                const std::string value = tip();
                 lua_pop(L, 1);
                 if (size > 0)
-                    std::snprintf(out, size, "local %s : %s ", name, value);
+                    std::snprintf(out, size, "local %s : %s ", name, value.c_str());
                 return 1;
             }
             lua_pop(L, 1);
@@ -291,10 +337,10 @@ int CLuaDebugEngine::DescribeName(const char* name, char* out, std::size_t size)
     lua_pushnil(L);
     while (lua_next(L, LUA_GLOBALSINDEX) != 0) {
         if (KeyEquals(L, -2, name)) {
-            FormatValue(value, sizeof value, -1);
+            const std::string value = tip();
             lua_pop(L, 2);
             if (size > 0)
-                std::snprintf(out, size, "global %s : %s ", name, value);
+                std::snprintf(out, size, "global %s : %s ", name, value.c_str());
             return 1;
         }
         lua_pop(L, 1);

@@ -14,6 +14,21 @@ inline constexpr const char* kBreakpointsMoved =
     "to the next valid line.";
 // A watch whose evaluation raised a value that is not a string (only a plug-in can do that).
 inline constexpr const char* kErrorNotString = "(error object is not a string)";
+// Rows of opened values: a function's place of definition, the selected level's upvalues, the
+// row after the first fields of a large table, a table met again on the path to it.
+inline constexpr const char* kDefinedAt = "defined";
+inline constexpr const char* kUpvaluesNode = "Upvalues";
+inline constexpr const char* kMoreFieldsName = "...";
+inline constexpr const char* kMoreFields = " more fields";
+inline constexpr const char* kMoreField = " more field";
+inline constexpr const char* kReferenceTo = "reference to ";
+// Why a value could not be assigned (after "Cannot set NAME: ").
+inline constexpr const char* kNotPaused = "the program is not paused";
+inline constexpr const char* kNoSuchVariable = "it no longer exists";
+inline constexpr const char* kNoValueToSet = "it holds no value that can be changed";
+inline constexpr const char* kNotATable = "it is not a field of a table";
+inline constexpr const char* kBadTarget = "give a name, optionally followed by .field or [expression] parts";
+inline constexpr const char* kCannotSet = "Cannot set ";
 // The value of a watch or value tip whose evaluation ran out of time.
 inline constexpr const char* kEvaluationTooLong =
     "the evaluation ran for more than a second and was stopped";

@@ -19,11 +19,13 @@ struct DebugLocalRow {
     std::string name;
     std::string type;    // the Lua type name ("nil", "number", "table", ...)
     std::string value;   // the value's text
+    int reference = 0;   // > 0: the value opens (CDebugSession::ListChildren), while the stop lasts
 };
 
 struct DebugWatchRow {
     std::string expression;
     std::string result;   // empty while the program is not paused
+    int reference = 0;    // > 0: the result opens, as a local's value does
 };
 
 // Who wrote a piece of Debug output.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/DebugTexts.h"
 #include "support/RunChild.h"
 #include "support/TempDir.h"
 
@@ -416,4 +417,49 @@ TEST_F(CliDebug, DebugStopsAtAnUncaughtErrorWithItsMessage)
     dir.Write("main.lua", "print(pcall(error, 'caught'))\n");
     ChildResult caught = CliWithInput({"debug", Lpr()}, "");
     EXPECT_EQ(caught.out, "false\tcaught\nThe program has exited...\nexited\n");
+}
+
+// The Bar's hidden session: a table's fields listed and a nested one opened, a local, a field
+// and an upvalue changed, and the program printing the changed values once it runs on.
+TEST_F(CliDebug, FieldsSetAndUpvaluesAtAStop)
+{
+    Project({{"main.lua", "local up = 1\n"                                              // 1
+                          "local t = {10, 20, name = \"box\", inner = {x = 1}}\n"       // 2
+                          "t.me = t\n"                                                  // 3
+                          "local function f(n)\n"                                       // 4
+                          "  return n + up\n"                                           // 5
+                          "end\n"                                                       // 6
+                          "_ALERT(f(1) .. \" \" .. t.name .. \" \" .. t.inner.x)\n"}});   // 7
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), Main(), "5"}).status, 0);
+    ChildResult result = CliWithInput({"debug", Lpr()}, "upvalues\nset n n * 100 + up\nset up 2\nset n\nset q(1) 2\n"
+                                                        "fields n\nframe 1\nfields t\nfields t.inner\n"
+                                                        "set t.inner.x 'changed'\nset t[\"name\"] t.name .. '!'\n"
+                                                        "set t.nosuch.x 1\ngo\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const size_t fromFirstStop = result.out.find("paused\n") + 7;
+    const size_t toExit = result.out.find("The program has exited");
+    ASSERT_NE(toExit, std::string::npos) << result.out;
+    const std::string commands = result.out.substr(fromFirstStop, toExit - fromFirstStop);
+    const std::string m = Main();
+    EXPECT_EQ(commands, "upvalue up | number | 1.000000\n"
+                        "n = number : 101.000000\n"
+                        "up = number : 2.000000\n"
+                        "#1 ,,main," + m + " | " + m + ":7\n"
+                        "local up | number | 2.000000\n"
+                        "local t | table | \n"
+                        "local f | function | \n"
+                        "field 1.000000 | number | 10.000000\n"
+                        "field 2.000000 | number | 20.000000\n"
+                        "field inner | table | \n"
+                        "field me | table | reference to t\n"
+                        "field name | string | box\n"
+                        "field x | number | 1.000000\n"
+                        "t.inner.x = string : changed\n"
+                        "t[\"name\"] = string : box!\n"
+                        "103 box! changed\n")
+        << result.out;
+    EXPECT_EQ(result.err, "corvel-cli: usage: set NAME EXPR\n"
+                          "corvel-cli: cannot set q(1): " + std::string(DebugTexts::kBadTarget) + "\n"
+                          "corvel-cli: n is number : 101.000000, which has no fields\n"
+                          "corvel-cli: cannot set t.nosuch.x: it is not a field of a table\n");
 }

@@ -116,6 +116,73 @@ test('a table local expands one level at a time, keys and values as the engine f
     await assert.rejects(dc.variablesRequest({ variablesReference: byName.inner.variablesReference }), /no such variables reference/);
 });
 
+const TABLES = [
+    'local up = 1',                                              // 1
+    'local t = {10, 20, name = "box", inner = {x = 1}}',         // 2
+    't.me = t',                                                  // 3
+    'local big = {}',                                            // 4
+    'for i = 1, 10000 do big[i] = i end',                        // 5
+    'local function f(n)',                                       // 6
+    '  local m = n + up',                                        // 7
+    '  return m',                                                // 8
+    'end',                                                       // 9
+    'local r = f(1)',                                            // 10
+    '_ALERT("r=" .. r .. " x=" .. t.inner.x .. " up=" .. up)',   // 11
+    '',
+].join('\n');
+
+test('tables open in order with a cycle as a reference, 10,000 fields, the upvalues scope, and setVariable', { timeout: 30000 }, async (t) => {
+    const project = makeProject([['main.lua', TABLES]]);
+    t.after(project.remove);
+    const dc = await startClient(t);
+    const output = recordOutput(dc);
+    const stop = await stopAfter(dc, () => launch(dc, project, { 'main.lua': [7] }), 'breakpoint');
+    const scopes = (await dc.scopesRequest({ frameId: stop.frameIds[0] })).body.scopes;
+    assert.deepEqual(scopes.map((s) => s.name), ['Locals', 'Upvalues']);
+    const upvalues = (await dc.variablesRequest({ variablesReference: scopes[1].variablesReference })).body.variables;
+    assert.deepEqual(upvalues.map((v) => [v.name, v.value]), [['up', '1.000000']]);
+
+    // The main chunk's table: array part, then the keys sorted; itself met again is a reference.
+    const main = (await dc.scopesRequest({ frameId: stop.frameIds[1] })).body.scopes;
+    assert.equal(main[1].variablesReference, 0);   // the main chunk has no upvalues
+    const locals = (await dc.variablesRequest({ variablesReference: main[0].variablesReference })).body.variables;
+    const table = locals.find((v) => v.name === 't');
+    const fields = (await dc.variablesRequest({ variablesReference: table.variablesReference })).body.variables;
+    assert.deepEqual(fields.map((v) => [v.name, v.value, v.variablesReference > 0]),
+                     [['1.000000', '10.000000', false], ['2.000000', '20.000000', false], ['inner', '', true],
+                      ['me', 'reference to t', false], ['name', 'box', false]]);
+    const inner = fields.find((v) => v.name === 'inner');
+    assert.deepEqual((await dc.variablesRequest({ variablesReference: inner.variablesReference })).body.variables.map((v) => [v.name, v.value]),
+                     [['x', '1.000000']]);
+    const big = locals.find((v) => v.name === 'big');
+    const all = (await dc.variablesRequest({ variablesReference: big.variablesReference })).body.variables;
+    assert.equal(all.length, 10000);
+    assert.deepEqual([all[0].value, all[9999].name], ['1.000000', '10000.000000']);
+    const watched = (await dc.evaluateRequest({ expression: 't.inner', context: 'watch', frameId: stop.frameIds[1] })).body;
+    assert.deepEqual((await dc.variablesRequest({ variablesReference: watched.variablesReference })).body.variables.map((v) => v.name), ['x']);
+    const fn = locals.find((v) => v.name === 'f');
+    const fnRows = (await dc.variablesRequest({ variablesReference: fn.variablesReference })).body.variables;
+    assert.equal(fnRows[0].name, 'defined');
+    assert.ok(fnRows[0].value.endsWith('main.lua:6'), fnRows[0].value);
+
+    // setVariable: a local from an expression of its frame, an upvalue, a field; a bad one says why.
+    const frameLocals = scopes[0].variablesReference;
+    assert.deepEqual((await dc.setVariableRequest({ variablesReference: frameLocals, name: 'n', value: 'n * 40 + up' })).body,
+                     { value: '41.000000', type: 'number', variablesReference: 0 });
+    await dc.setVariableRequest({ variablesReference: scopes[1].variablesReference, name: 'up', value: '2' });
+    await dc.setVariableRequest({ variablesReference: inner.variablesReference, name: 'x', value: '"changed"' });
+    await assert.rejects(dc.setVariableRequest({ variablesReference: frameLocals, name: 'n', value: 'nosuch.x' }),
+                         /Cannot set n: attempt to index global `nosuch' \(a nil value\)/);
+    await assert.rejects(dc.setVariableRequest({ variablesReference: frameLocals, name: 'zz', value: '1' }), /zz/);
+    const after = (await dc.variablesRequest({ variablesReference: frameLocals })).body.variables;
+    assert.deepEqual(after.map((v) => [v.name, v.value]), [['n', '41.000000']]);
+
+    const exited = dc.waitForEvent('exited');
+    await dc.continueRequest({ threadId: 1 });
+    await exited;
+    assert.match(output.events.map((e) => e.output).join(''), /r=43 x=changed up=2/);
+});
+
 test('evaluate gives the watch text for watch and repl and the value tip for hover, as corvel-cli debug', { timeout: 30000 }, async (t) => {
     const project = makeProject([['main.lua', CALLS]]);
     t.after(project.remove);
@@ -346,8 +413,8 @@ test('the VS Code extension starts the adapter and its initial configuration deb
     const initialized = dc.waitForEvent('initialized');
     const capabilities = (await dc.initializeRequest()).body;
     assert.deepEqual(capabilities, {
-        supportsConfigurationDoneRequest: true, supportsEvaluateForHovers: true, supportsTerminateRequest: true,
-        supportsExceptionInfoRequest: true,
+        supportsConfigurationDoneRequest: true, supportsEvaluateForHovers: true, supportsSetVariable: true,
+        supportsTerminateRequest: true, supportsExceptionInfoRequest: true,
         exceptionBreakpointFilters: [{ filter: 'uncaught', label: 'Uncaught errors', default: true,
                                        description: 'Stop where an error is raised that no pcall catches, before the program ends' }],
     });

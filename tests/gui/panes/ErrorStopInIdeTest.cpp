@@ -11,7 +11,7 @@
 
 #include "app/AppTexts.h"
 #include "app/CCorvelApp.h"
-#include "app/CCJListCtrl.h"
+#include "app/CVariableList.h"
 #include "app/CCallStackBar.h"
 #include "app/COutputBar.h"
 #include "app/CProgramInputBox.h"

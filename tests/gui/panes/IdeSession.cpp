@@ -52,7 +52,8 @@ CIdeSession::~CIdeSession()
         m_pFrame->GetDebugger().StopDebuggingAndWait();
     PumpEvents(20);
     SetModalDialogHook({});
-    wxGetApp().CloseForTest();
+    // A window left open here would only fail later, inside the framework's clean-up.
+    EXPECT_TRUE(wxGetApp().CloseForTest()) << "the window did not close";
 }
 
 bool CIdeSession::NewProject(const std::string& name)

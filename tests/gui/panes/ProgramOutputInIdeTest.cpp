@@ -25,7 +25,8 @@ std::string DebugTab(CMainFrame& frame)
 }
 
 // F5 with the keyboard in the Debug tab (there is no window manager to give the frame the
-// focus), then the Debug tab once the run has ended and its text is shown.
+// focus), then the Debug tab once the run has ended and its text is shown. The tab is emptied
+// first: the last run's text must not pass for this run's end before the key has been handled.
 std::string GoToEnd(CIdeSession& ide)
 {
     CMainFrame& frame = *ide.Frame();
@@ -37,6 +38,7 @@ std::string GoToEnd(CIdeSession& ide)
     PumpEvents(60);
     sim.MouseClick();
     PumpEvents(150);
+    frame.GetOutputBar()->ClearTab(COutputBar::TAB_DEBUG);
     sim.Char(WXK_F5);
     bool resumed = false;
     const bool ended = WaitUntil([&] {
