@@ -503,18 +503,29 @@ void CDapSession::OnSetBreakpoints(const Json& request, const Json& args)
     SendResponse(request, {{"breakpoints", answers}});
 }
 
-// The one filter: whether an uncaught error stops the run. A request without `filters` leaves
-// it as it is; an unknown filter is answered as not verified.
+// The one filter: whether an uncaught error stops the run. The filters come as `filters` (ids)
+// and `filterOptions` (objects with a filterId), as clients send them; a request with neither
+// leaves it as it is; an unknown filter is answered as not verified.
 void CDapSession::OnSetExceptionBreakpoints(const Json& request, const Json& args)
 {
     Json answers = Json::array();
-    auto filters = args.find("filters");
-    if (filters == args.end() || !filters->is_array()) {
+    std::vector<Json> ids;
+    bool given = false;
+    if (auto filters = args.find("filters"); filters != args.end() && filters->is_array()) {
+        given = true;
+        ids.insert(ids.end(), filters->begin(), filters->end());
+    }
+    if (auto options = args.find("filterOptions"); options != args.end() && options->is_array()) {
+        given = true;
+        for (const Json& option : *options)
+            ids.push_back(option.is_object() && option.contains("filterId") ? option["filterId"] : Json());
+    }
+    if (!given) {
         SendResponse(request, {{"breakpoints", answers}});
         return;
     }
     bool uncaught = false;
-    for (const Json& filter : *filters) {
+    for (const Json& filter : ids) {
         const bool known = filter.is_string() && filter.get<std::string>() == DapTexts::kUncaughtFilter;
         uncaught = uncaught || known;
         if (known)

@@ -117,6 +117,9 @@ test('exceptionInfo away from an error, and an unknown filter, are answered as s
     const stopped = dc.waitForEvent('stopped');
     const answers = await launch(dc, project, { 'main.lua': [2] }, {}, ['uncaught', 'everything']);
     assert.deepEqual(answers.filters.map((b) => b.verified), [true, false]);
+    // Filters given as options count alike.
+    const options = await dc.setExceptionBreakpointsRequest({ filters: [], filterOptions: [{ filterId: 'uncaught' }] });
+    assert.deepEqual(options.body.breakpoints.map((b) => b.verified), [true]);
     assert.equal((await stopped).body.reason, 'breakpoint');
     await assert.rejects(dc.customRequest('exceptionInfo', { threadId: 1 }), /not paused at an error/);
     const terminated = dc.waitForEvent('terminated');
