@@ -545,9 +545,11 @@ void CDapSession::OnExceptionInfo(const Json& request, const Json&)
         SendError(request, DapTexts::kNoException);
         return;
     }
+    const std::string message = ClientText(m_session.GetErrorMessage());
     SendResponse(request, {{"exceptionId", DapTexts::kExceptionId},
-                           {"description", ClientText(m_session.GetErrorMessage())},
-                           {"breakMode", "unhandled"}});
+                           {"description", message},
+                           {"breakMode", "unhandled"},
+                           {"details", {{"message", message}}}});
 }
 
 void CDapSession::OnConfigurationDone(const Json& request, const Json&)

@@ -75,6 +75,7 @@ for (const [name, source, line, locals] of [
             assert.match(stop.event.text, new RegExp(`main\\.lua:${line}: `));
             assert.equal(stop.info.description, stop.event.text);
             assert.equal(stop.info.breakMode, 'unhandled');
+            assert.equal(stop.info.details.message, stop.event.text);
             assert.equal(stop.file, project.file('main.lua'));
             assert.equal(stop.line, line);
             assert.deepEqual(stop.locals.slice(0, locals.length).map((l) => [l.name, l.value.replace(/\.0+$/, '')]), locals);
