@@ -417,6 +417,13 @@ TEST_F(CliDebug, DebugStopsAtAnUncaughtErrorWithItsMessage)
     dir.Write("main.lua", "print(pcall(error, 'caught'))\n");
     ChildResult caught = CliWithInput({"debug", Lpr()}, "");
     EXPECT_EQ(caught.out, "false\tcaught\nThe program has exited...\nexited\n");
+
+    // --no-error-stop: the traceback at once, as run writes it.
+    dir.Write("main.lua", "local t = nil\nt.x = 1\n");
+    ChildResult run = CliWithInput({"run", Lpr()}, "");
+    ChildResult unstopped = CliWithInput({"debug", Lpr(), "--no-error-stop"}, "");
+    EXPECT_EQ(unstopped.out, run.out + "exited\n");
+    EXPECT_EQ(CliWithInput({"run", Lpr(), "--no-error-stop"}, "").status, 1);
 }
 
 // The Bar's hidden session: a table's fields listed and a nested one opened, a local, a field
