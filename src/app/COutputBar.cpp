@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "app/AppTexts.h"
 #include "app/CCJMDIFrameWnd.h"
 #include "app/CMainFrame.h"
 #include "app/CProgramInputBox.h"
@@ -145,9 +146,12 @@ intptr_t COutputBar::OnMessageNotify(CScintillaView* view, wxStyledTextEvent& ev
 
 bool COutputBar::GoToMessage(const std::string& line)
 {
+    // The line that tells of a stop at an error names the error's position after its prefix.
+    const std::string prefix = AppTexts::kStoppedAtError;
+    const std::string message = line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
     std::string file;
     int number = 0;
-    if (!ParseMessageLocation(line, file, number))
+    if (!ParseMessageLocation(message, file, number))
         return false;
     CEditorHost::Get().ShowSourceLine(file.c_str(), number);
     return true;

@@ -150,6 +150,7 @@ TEST_F(COutputBarTest, DoubleClickOnAMessageLineShowsItsSourceLine)
     m_pBar->AppendTabText(1, "/tmp/demo/lib.lua:7: attempt to call a nil value\n");
     m_pBar->AppendTabText(1, "stack traceback:\n");
     m_pBar->AppendTabText(1, "1:  /tmp/demo/lib.lua:7: in function f\n");
+    m_pBar->AppendTabText(1, "Stopped at an error: /tmp/demo/lib.lua:9: boom\n");
     m_pBar->AppendTabText(2, "/tmp/demo/main.lua:5: found\n");
     m_pBar->FlushPending();
 
@@ -166,6 +167,7 @@ TEST_F(COutputBarTest, DoubleClickOnAMessageLineShowsItsSourceLine)
         {1, 1, "/tmp/demo/lib.lua", 7},
         {1, 2, nullptr, 0},
         {1, 3, nullptr, 0},
+        {1, 4, "/tmp/demo/lib.lua", 9},
         {2, 1, nullptr, 0},
     };
     for (const auto& c : cases) {
