@@ -128,6 +128,7 @@ TEST(ErrorStop, AnErrorInsideACoroutineShowsTheCoroutinesFrameAndLocals)
     DebugSession s;
     s.Add("main.lua", std::string(kStdlib) +
                           "local g = coroutine.wrap(function(a)\n  local b = a + 1\n  error('in co ' .. b)\nend)\ng(1)\n");
+    s.session.AddWatch("b * 10");
     ASSERT_TRUE(s.Go());
     ASSERT_TRUE(s.WaitStop());
     EXPECT_TRUE(s.session.StoppedAtError());
@@ -135,6 +136,8 @@ TEST(ErrorStop, AnErrorInsideACoroutineShowsTheCoroutinesFrameAndLocals)
     ASSERT_FALSE(s.frame.rows.empty());
     EXPECT_EQ(s.frame.rows[0].line, 4);
     EXPECT_EQ(s.frame.locals, (Strings{"a|number|1.000000", "b|number|2.000000"}));
+    EXPECT_EQ(s.frame.watchResults, (Strings{"number : 20.000000"}));
+    EXPECT_EQ(s.session.Evaluate("a .. '/' .. b"), "string : 1/2");
     EXPECT_NE(s.session.GetErrorMessage().find("main.lua:4: in co 2"), std::string::npos);
     s.session.Resume();
     s.WaitEnd();
