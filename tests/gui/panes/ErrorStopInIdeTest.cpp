@@ -20,6 +20,7 @@
 #include "debugger/DebugMessages.h"
 #include "editor/CLuaView.h"
 #include "panes/IdeSession.h"
+#include "project/CProjectFile.h"
 
 namespace {
 
@@ -132,8 +133,8 @@ TEST(ErrorStopInIde, AnUncaughtErrorStopsWhereItWasRaisedAndF5EndsTheRunAsBefore
 }
 
 // Build > Break on Errors (alt+b, n) turns the stop off, in the settings too; the next run
-// writes its traceback at once.
-TEST(ErrorStopInIde, BreakOnErrorsIsTurnedOffFromTheMenuAndKept)
+// writes its traceback at once. Debug > Break on Errors turns it on again during a run.
+TEST(ErrorStopInIde, BreakOnErrorsIsToggledFromTheBuildAndDebugMenusAndKept)
 {
     CIdeSession ide;
     ASSERT_NE(ide.Frame(), nullptr);
@@ -162,6 +163,29 @@ TEST(ErrorStopInIde, BreakOnErrorsIsTurnedOffFromTheMenuAndKept)
     }, 20000)) << DebugTab(frame);
     EXPECT_FALSE(stopped);
     EXPECT_NE(DebugTab(frame).rfind("attempt to index local `t' (a nil value)\nstack traceback:\n"), std::string::npos);
+
+    // Debug > Break on Errors (alt+d, n) during a run turns it on again for that very run.
+    frame.GetProject().GetFiles().front()->AddBreakpoint(1);
+    FocusDebugTab(frame, sim);
+    sim.Char(WXK_F5);
+    ASSERT_TRUE(ide.WaitForMode(UIMODE_BREAK, 20000)) << DebugTab(frame);
+    EXPECT_FALSE(frame.GetSession().StoppedAtError());
+    FocusDebugTab(frame, sim);
+    sim.Char('d', wxMOD_ALT);
+    PumpEvents(300);
+    sim.Char('n');
+    PumpEvents(300);
+    EXPECT_TRUE(frame.GetSession().GetBreakOnErrors());
+    EXPECT_TRUE(wxConfigBase::Get(false)->Read(AppTexts::kBreakOnErrorsKey, &kept));
+    EXPECT_TRUE(kept);
+    FocusDebugTab(frame, sim);
+    sim.Char(WXK_F5);
+    ASSERT_TRUE(WaitUntil([&] { return frame.GetMode() == UIMODE_BREAK && frame.GetSession().StoppedAtError(); }, 20000))
+        << DebugTab(frame);
+    EXPECT_EQ(frame.GetSession().GetStopLine(), 2);
+    FocusDebugTab(frame, sim);
+    sim.Char(WXK_F5);
+    ASSERT_TRUE(WaitForEnd(frame)) << DebugTab(frame);
 }
 
 // The program asks, the user types the answer into the field under the Debug tab and presses
