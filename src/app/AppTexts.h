@@ -22,6 +22,12 @@ inline constexpr const char* kProgramInputHint = "Input for the program: Enter s
 inline constexpr const char* kStoppedAtError = "Stopped at an error: ";
 // The settings key of Debug > Break on Errors.
 inline constexpr const char* kBreakOnErrorsKey = "/Debug/BreakOnErrors";
+// File > Recent Projects.
+inline constexpr const char* kRecentProjectPlaceholder = "Recent Project";
+inline constexpr const char* kRecentProjectPrompt = "Open this project";
+inline constexpr const char* kReopenLastProject = "&Reopen Last Project at Start";
+inline constexpr const char* kReopenLastProjectPrompt =
+    "Open the last project again, with its documents and watches, when Corvel starts without a file";
 }
 
 // Where the Help menu's commands lead: one place, so they are settings rather than code.

@@ -320,7 +320,8 @@ void CCorvelApp::OnRecoveryTimer(wxTimerEvent&)
 }
 
 // Keys that reached the window before the signal are part of the work: they are served first.
-// With nothing modified, nothing is left behind, as at a clean exit.
+// With nothing modified, nothing is left behind, as at a clean exit; the session is kept as a
+// close keeps it.
 void CCorvelApp::EndOnSignal(int signal)
 {
     static bool ending = false;
@@ -329,6 +330,8 @@ void CCorvelApp::EndOnSignal(int signal)
     ending = true;
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
         loop->YieldFor(wxEVT_CATEGORY_ALL);
+    if (m_pMainFrame != nullptr)
+        m_pMainFrame->KeepSessionForNextStart();
     if (m_pRecovery != nullptr) {
         m_pRecovery->WriteAll(GetLuaDocuments());
         if (!m_pRecovery->HasCopies())
@@ -375,17 +378,20 @@ void CCorvelApp::SelectSettings()
         wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     m_pSettings = std::make_unique<wxFileConfig>(AppTexts::kAppName, wxEmptyString, dir + "/settings.ini",
                                                  wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    // Paths and watch expressions are kept as they are: a "$HOME" in a file name is no variable.
+    m_pSettings->SetExpandEnvVars(false);
     wxConfigBase::Set(m_pSettings.get());
 }
 
-// Nothing: a new document, Lua1. One path: that file, or that project for a .lpr. "-p FILE" prints the file to the
+// Nothing: the project open at the last close (unless the user turned that off), else a new
+// document, Lua1. One path: that file, or that project for a .lpr. "-p FILE" prints the file to the
 // default printer and "-pt FILE PRINTER [DRIVER [PORT]]" to the printer named, after which the
 // start ends, as a desktop's print action expects ("/p" and "/pt" are taken too when a file
 // follows them). A file that cannot be opened or printed is reported and ends the start.
 bool CCorvelApp::ProcessCommandLine(const std::vector<wxString>& args)
 {
     if (args.empty())
-        return m_pDocManager->CreateDocument(wxEmptyString, wxDOC_NEW) != nullptr;
+        return m_pMainFrame->ReopenLastProject() || m_pDocManager->CreateDocument(wxEmptyString, wxDOC_NEW) != nullptr;
     const bool print = args.size() == 2 && (args[0] == "-p" || args[0] == "/p");
     const bool printTo = args.size() >= 3 && args.size() <= 5 && (args[0] == "-pt" || args[0] == "/pt");
     if (args.size() > 1 && !print && !printTo) {

@@ -27,9 +27,11 @@
 #include "app/CFindInFiles.h"
 #include "app/COutputBar.h"
 #include "app/CProgramInputBox.h"
+#include "app/CSessionKeeper.h"
 #include "app/CVariablesBar.h"
 #include "app/CWatchList.h"
 #include "app/CWatchesBar.h"
+#include "app/CWindowPlacement.h"
 #include "app/KeyTables.h"
 #include "app/CWorkspaceBar.h"
 #include "debugger/DebugMessages.h"
@@ -50,6 +52,7 @@ enum { OUTPUT_TAB_BUILD = 0, OUTPUT_TAB_DEBUG = 1 };
 static const char* const kLayoutKey = "/Build/Layout";
 static const char* const kProjectFilter = "Project files (*.lpr)|*.lpr|All files (*.*)|*.*";
 static const char* const kLuaFilter = "Lua files (*.lua)|*.lua|All files (*.*)|*.*";
+static const wxSize kDefaultFrameSize(1000, 720);
 
 wxBEGIN_EVENT_TABLE(CMainFrame, CCJMDIFrameWnd)
     EVT_IDLE(CMainFrame::OnIdle)
@@ -70,8 +73,12 @@ CMainFrame::~CMainFrame()
 
 bool CMainFrame::Create(wxDocManager* manager)
 {
-    if (!CCJMDIFrameWnd::Create(manager, AppTexts::kBaseTitle, wxSize(1000, 720)))
+    if (!CCJMDIFrameWnd::Create(manager, AppTexts::kBaseTitle, kDefaultFrameSize))
         return false;
+    // The window's own place before the saved layout, which fits the panes into it.
+    m_pPlacement = std::make_unique<CWindowPlacement>(*this, kDefaultFrameSize);
+    if (wxConfigBase* config = wxConfigBase::Get(false))
+        m_pPlacement->Restore(*config);
     wxIcon icon;
     icon.CopyFromBitmap(LoadEmbeddedBitmap("icon_128.png"));
     SetIcon(icon);
@@ -89,6 +96,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     }
 
     m_pDocumentSwitcher = std::make_unique<CDocumentSwitcher>(*this);
+    m_pSessionKeeper = std::make_unique<CSessionKeeper>(*this);
     if (m_wndCallStack != nullptr)
         m_wndCallStack->SetSession(&m_session);
     if (m_wndWatches != nullptr)
@@ -264,6 +272,8 @@ void CMainFrame::SaveLayout()
 {
     if (wxConfigBase* config = wxConfigBase::Get(false)) {
         config->Write(kLayoutKey, SaveBarState());
+        if (m_pPlacement != nullptr)
+            m_pPlacement->Save(*config);
         config->Flush();
     }
 }
@@ -317,6 +327,8 @@ void CMainFrame::ShowMenuBar(bool documentBar)
     RefreshRecentFiles();
     if (m_pDocumentSwitcher != nullptr)
         m_pDocumentSwitcher->ForgetMenu();
+    if (m_pSessionKeeper != nullptr)
+        m_pSessionKeeper->ForgetMenu();
 }
 
 void CMainFrame::UpdateMenuBarForDocuments()
@@ -405,6 +417,8 @@ void CMainFrame::OnIdle(wxIdleEvent& event)
     RefreshRecentFiles();
     if (m_pDocumentSwitcher != nullptr)
         m_pDocumentSwitcher->Update(GetMenuBar());
+    if (m_pSessionKeeper != nullptr)
+        m_pSessionKeeper->UpdateMenu(GetMenuBar());
     OnUpdateFrameTitle(true);
     event.Skip();
 }
@@ -681,29 +695,49 @@ void CMainFrame::CloseActiveDocument()
         GetDocumentManager()->ProcessEvent(close);
 }
 
+// The open project's session is kept before a command can close it.
 void CMainFrame::OnNewProject()
 {
+    m_pSessionKeeper->KeepProjectSession();
     const bool made = m_project.NewProject();
-    if (made)
+    if (made) {
         ProjectOpened();
+        m_pSessionKeeper->ProjectMade();
+    }
     FocusActiveEditor();
 }
 
 void CMainFrame::OnOpenProject()
 {
+    m_pSessionKeeper->KeepProjectSession();
     const bool opened = m_project.OpenProject();
-    if (opened)
+    if (opened) {
         ProjectOpened();
+        m_pSessionKeeper->RestoreProjectSession();
+    }
     FocusActiveEditor();
 }
 
 bool CMainFrame::OpenProjectPath(const std::string& path)
 {
+    m_pSessionKeeper->KeepProjectSession();
     if (!m_project.OpenProjectFile(path))
         return false;
     ProjectOpened();
+    m_pSessionKeeper->RestoreProjectSession();
     FocusActiveEditor();
     return true;
+}
+
+bool CMainFrame::ReopenLastProject()
+{
+    return m_pSessionKeeper->ReopenLastProject();
+}
+
+void CMainFrame::KeepSessionForNextStart()
+{
+    m_pSessionKeeper->FrameClosing();
+    SaveLayout();
 }
 
 void CMainFrame::ProjectOpened()
@@ -724,7 +758,9 @@ void CMainFrame::FocusActiveEditor()
 
 void CMainFrame::OnCloseProject()
 {
+    m_pSessionKeeper->KeepProjectSession();
     if (m_project.CloseProject()) {
+        m_pSessionKeeper->ProjectClosed();
         m_session.SetProjectOpen(false);
         if (m_wndWorkspace != nullptr)
             m_wndWorkspace->EnableTree(false);
@@ -843,6 +879,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         }
         m_session.Stop();
     }
+    m_pSessionKeeper->FrameClosing();
     SaveLayout();
     if (GetMode() != UIMODE_NOPROJECT)
         m_project.PromptSave();

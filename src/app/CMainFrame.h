@@ -26,6 +26,8 @@ class CDocumentSwitcher;
 class CLuaView;
 class CFindInFiles;
 class COutputBar;
+class CSessionKeeper;
+class CWindowPlacement;
 class CVariablesBar;
 class CWatchesBar;
 class CWorkspaceBar;
@@ -61,6 +63,11 @@ public:
     bool OpenProjectPath(const std::string& path);
     // Gives the keyboard to the active document's editor (after a dialog, say).
     void FocusActiveEditor();
+    // At a start without arguments: the project open at the last close, with its session.
+    bool ReopenLastProject();
+    // What a close keeps for the next start (the session, the layout and the window's place),
+    // for an end that is no close: a log-out's signal.
+    void KeepSessionForNextStart();
 
     // IProjectPrompts
     void ShowMessage(const std::string& text) override;
@@ -111,6 +118,7 @@ public:
     // A stop of the run is pending (a close waits for it without blocking the window).
     bool IsStopPending() const { return m_pendingStop.IsPending(); }
     CFindInFiles* GetFindInFiles() const { return m_pFindInFiles.get(); }
+    CSessionKeeper* GetSessionKeeper() const { return m_pSessionKeeper.get(); }
 
 protected:
     bool ProcessEvent(wxEvent& event) override;
@@ -187,6 +195,8 @@ private:
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
     std::unique_ptr<CFindInFiles> m_pFindInFiles;   // once the output pane exists
     std::unique_ptr<CDocumentSwitcher> m_pDocumentSwitcher;
+    std::unique_ptr<CWindowPlacement> m_pPlacement;
+    std::unique_ptr<CSessionKeeper> m_pSessionKeeper;   // after the project, whose listener it is
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,7 +1,8 @@
 // The IDE ended as the out-of-memory killer (SIGKILL) or a log-out (SIGTERM) ends it, and started
 // again, as a user does: the real corvel under the test's X server, driven by xdotool. The text
 // typed before the end comes back from the start-up question and is saved with Ctrl+S, with the
-// file's own code page and line ends; nothing is left in the recovery folder afterwards.
+// file's own code page and line ends; nothing is left in the recovery folder afterwards. The
+// end by a log-out keeps the session as a close does.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/GuiTest.h"
+#include "support/IdeFixture.h"
 
 extern char** environ;
 
@@ -209,6 +211,25 @@ TEST_P(RecoveryAfterKillTest, TheTypedTextComesBackAtTheNextStart)
     kill(m_nPid, SIGTERM);
     EXPECT_TRUE(WIFSIGNALED(WaitForEnd()));
     EXPECT_TRUE(RecoveryDirIsEmpty());
+}
+
+// A log-out's SIGTERM keeps the session, so the next start without arguments reopens the
+// project; a kill keeps nothing, and the next start is like a first one.
+TEST_P(RecoveryAfterKillTest, TheOpenProjectIsReopenedAfterALogOutButNotAfterAKill)
+{
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool was not found: run scripts/setup.sh";
+    ASSERT_EQ(RunCli({"new", "Demo", m_dir.Path(), "--hello"}), 0);
+    StartIde({m_dir.File("Demo.lpr")});
+    const auto named = [](const std::string& title) {
+        return [title](const std::string&, const std::string& name) { return name == title; };
+    };
+    ASSERT_FALSE(WaitForWindow(named("Demo - Corvel v1.0 Beta")).empty()) << "the project did not open";
+    kill(m_nPid, GetParam().signal);
+    ASSERT_TRUE(WIFSIGNALED(WaitForEnd()));
+
+    StartIde({});
+    const bool kept = GetParam().signal != SIGKILL;
+    EXPECT_FALSE(WaitForWindow(named(kept ? "Demo - Corvel v1.0 Beta" : "Corvel v1.0 Beta - [Lua1]")).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RecoveryAfterKillTest, testing::ValuesIn(kEndings),
