@@ -11,11 +11,27 @@
 // interpreter and both floors of a C host with an empty hook (on call, return and line; on call
 // and return only). Last (g): 200,000 prints under corvel-cli run against the stock interpreter
 // writing to a file, with the two outputs compared.
+//
+// "debug_bench speed" measures the rest (also run after the above without it): (h) a loop that
+// calls a C function each pass (math.mod) and fib(27), each under corvel-cli debug with live
+// breakpoints in another file on the hot file's own line numbers and in a function of the hot
+// file never called, against plain lua and a C host's floors (an empty hook on calls only, on
+// calls and returns); (i) Break: the time from a "pause" line written to corvel-cli debug to its
+// "paused" line, in a Lua loop and in a loop of C calls (string.rep of 100,000 bytes); (j) the
+// start of corvel-cli run and debug on an empty program against plain lua; (k) fib(27) in a
+// project of 1,000 files (a breakpoint in one of them) against the same with 2 of the files, per file.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "lua/LuaApi.h"
@@ -104,11 +120,24 @@ std::vector<double> WallTimes(const std::vector<std::vector<std::string>>& progr
 
 void EmptyHook(lua_State*, lua_Debug*) {}
 
-// The floors: a fresh state, an empty hook on the debugger's events (or on calls and returns
-// only), the chunk run once.
+// The standard plug-in's loadlib("stdlib.dll") in the floor: the libraries are open already.
+int NoLoad(lua_State* L)
+{
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// The floors: a fresh state with the standard libraries, an empty hook on the debugger's
+// events (or on calls and returns, or calls only), the chunk run once.
 int RunWithEmptyHook(const char* chunk, int mask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE)
 {
     lua_State* L = lua_open();
+    luaopen_base(L);
+    luaopen_table(L);
+    luaopen_string(L);
+    luaopen_math(L);
+    lua_settop(L, 0);
+    lua_register(L, "loadlib", NoLoad);
     lua_sethook(L, EmptyHook, mask, 0);
     int status = luaL_loadfile(L, chunk) || lua_pcall(L, 0, 0, 0);
     lua_close(L);
@@ -254,6 +283,258 @@ void MeasurePrints(const std::string& root)
                 t[1] / t[0], cpu[1] / cpu[0], ReadText(root + "/run.out") == expected ? "identical" : "DIFFERENT");
 }
 
+// ---- (h) to (k) ------------------------------------------------------------------------------
+
+extern "C" char** environ;
+
+// Starts `args` with standard input from `input` (a file, or /dev/null) and the other streams
+// on /dev/null; -1 when it could not start. `in` gets a pipe to its standard input instead when
+// given, `out` one from its standard output.
+pid_t Start(const std::vector<std::string>& args, const std::string& input, int* in = nullptr, int* out = nullptr)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int inPipe[2] = {-1, -1};
+    int outPipe[2] = {-1, -1};
+    if ((in != nullptr && pipe2(inPipe, O_CLOEXEC) != 0) || (out != nullptr && pipe2(outPipe, O_CLOEXEC) != 0))
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (in != nullptr)
+        posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+    if (out != nullptr)
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (in != nullptr) {
+        close(inPipe[0]);
+        *in = inPipe[1];
+    }
+    if (out != nullptr) {
+        close(outPipe[1]);
+        *out = outPipe[0];
+    }
+    return spawned == 0 ? pid : -1;
+}
+
+// One whole run waited for without polling: its wall and processor seconds; false unless it
+// exited with status 0.
+bool TimeRun(const std::vector<std::string>& args, const std::string& input, double& wall, double& cpu)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = Start(args, input);
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Best wall and processor times of `rounds` rounds, one run of each program per round; empty
+// when one failed. A program's first argument "<FILE" is its standard input.
+bool BestTimes(const std::vector<std::vector<std::string>>& programs, int rounds, std::vector<double>& wall,
+               std::vector<double>& cpu)
+{
+    wall.assign(programs.size(), 1e9);
+    cpu.assign(programs.size(), 1e9);
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < programs.size(); ++i) {
+            std::vector<std::string> args = programs[i];
+            std::string input;
+            if (args.front()[0] == '<') {
+                input = args.front().substr(1);
+                args.erase(args.begin());
+            }
+            double w = 0, c = 0;
+            if (!TimeRun(args, input, w, c)) {
+                std::printf("failed: %s %s\n", args.front().c_str(), args.back().c_str());
+                return false;
+            }
+            wall[i] = std::min(wall[i], w);
+            cpu[i] = std::min(cpu[i], c);
+        }
+    }
+    return true;
+}
+
+// (h): the hot chunk under debug with breakpoints that never stop it: other.lua has one on each
+// of the hot file's line numbers, and hot.lua one in a function after its code that nothing calls.
+void MeasureLiveBreakpoints(const std::string& self, const std::string& root, const char* name, const std::string& hot)
+{
+    const int hotLines = static_cast<int>(std::count(hot.begin(), hot.end(), '\n'));
+    std::vector<std::pair<std::string, int>> breakpoints;
+    for (int line = 1; line <= hotLines; ++line)
+        breakpoints.emplace_back("other.lua", line);
+    breakpoints.emplace_back("hot.lua", hotLines + 2);
+    const std::string dir = root + "/" + name + "-h";
+    if (!MakeSessionProject(dir, {{"hot.lua", hot + NeverCalled(4)}, {"other.lua", NeverCalled(hotLines + 4)}},
+                            breakpoints)) {
+        std::printf("(h) %s: could not set up the project\n", name);
+        return;
+    }
+    const std::string chunk = dir + "/Output/Bench.debug";
+    WriteText(root + "/go", "go\n");
+    std::vector<double> wall, cpu;
+    if (!BestTimes({{kBin + "/lua", chunk},
+                    {self, "--call-only-hook", chunk},
+                    {self, "--call-hook", chunk},
+                    {"<" + root + "/go", kBin + "/corvel-cli", "debug", dir + "/Bench.lpr"}},
+                   kRepeats, wall, cpu))
+        return;
+    for (const auto& [kind, t] : {std::pair<const char*, const std::vector<double>&>{"wall", wall}, {"cpu", cpu}})
+        std::printf("(h) %-5s %-4s lua %.3fs | floors: call hook %.2fx, call+return hook %.2fx | debug %.2fx lua,"
+                    " %.2fx the call+return floor\n",
+                    name, kind, t[0], t[1] / t[0], t[2] / t[0], t[3] / t[0], t[3] / t[2]);
+}
+
+// Reads from `fd` until `text` has come (true) or `seconds` have passed.
+bool ReadUntil(int fd, std::string& got, const std::string& text, double seconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (got.find(text) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// (i): pauses asked of a running program, each after it has run a while again.
+void MeasureBreak(const std::string& root, const char* name, const std::string& loop)
+{
+    const std::string dir = root + "/break-" + name;
+    if (!MakeSessionProject(dir, {{"main.lua", loop}}, {})) {
+        std::printf("(i) %s: could not set up the project\n", name);
+        return;
+    }
+    int in = -1, out = -1;
+    const pid_t pid = Start({kBin + "/corvel-cli", "debug", dir + "/Bench.lpr"}, "", &in, &out);
+    if (pid < 0)
+        return;
+    std::vector<double> latencies;
+    std::string got;
+    usleep(200000);
+    for (int sample = 0; sample < 30; ++sample) {
+        usleep(static_cast<useconds_t>(20000 + (sample * 7919) % 30000));
+        got.clear();
+        const auto asked = std::chrono::steady_clock::now();
+        if (write(in, "pause\n", 6) != 6 || !ReadUntil(out, got, "paused\n", 5))
+            break;
+        latencies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+        if (write(in, "go\n", 3) != 3)
+            break;
+    }
+    if (write(in, "stop\n", 5) != 5)
+        kill(pid, SIGKILL);
+    close(in);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(out);
+    if (latencies.size() < 30) {
+        std::printf("(i) Break in %s: only %zu of 30 pauses stopped\n", name, latencies.size());
+        return;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("(i) Break in %-22s median %.2f ms, worst %.2f ms (30 pauses)\n", name,
+                latencies[latencies.size() / 2] * 1e3, latencies.back() * 1e3);
+}
+
+// (j): an empty program, start to exit.
+void MeasureStart(const std::string& root)
+{
+    const std::string dir = root + "/empty";
+    if (!MakeSessionProject(dir, {{"main.lua", ""}}, {})) {
+        std::printf("(j) could not set up the project\n");
+        return;
+    }
+    std::vector<double> wall, cpu;
+    if (!BestTimes({{kBin + "/lua", dir + "/Output/Bench.debug"},
+                    {kBin + "/corvel-cli", "run", dir + "/Bench.lpr"},
+                    {kBin + "/corvel-cli", "debug", dir + "/Bench.lpr"}},
+                   40, wall, cpu))
+        return;
+    std::printf("(j) empty program: lua %.2f ms | corvel-cli run +%.2f ms | corvel-cli debug +%.2f ms"
+                " (wall, best of 40; cpu: lua %.2f ms, run +%.2f ms, debug +%.2f ms)\n",
+                wall[0] * 1e3, (wall[1] - wall[0]) * 1e3, (wall[2] - wall[0]) * 1e3, cpu[0] * 1e3,
+                (cpu[1] - cpu[0]) * 1e3, (cpu[2] - cpu[0]) * 1e3);
+}
+
+// (k): fib(27) with 1,000 small files beside it, one breakpoint in one of them.
+void MeasureManyFiles(const std::string& root)
+{
+    const std::string fib = "local function fib(n)\n  if n < 2 then return n end\n"
+                            "  return fib(n - 1) + fib(n - 2)\nend\nlocal r = fib(27)\n";
+    std::vector<std::pair<std::string, std::string>> sources = {{"main.lua", fib}};
+    for (int i = 1; i <= 1000; ++i) {
+        const std::string n = std::to_string(i);
+        sources.emplace_back("f" + n + ".lua", "local M = {}\nfunction M.f(x)\n  return x + " + n +
+                                                   "\nend\nlocal function g(y)\n  return y * 2\nend\nM.g = g\n"
+                                                   "return M\n");
+    }
+    const std::string many = root + "/many";
+    const std::string one = root + "/one";
+    // The same two files with the same breakpoint, without the other 999.
+    if (!MakeSessionProject(many, sources, {{"f500.lua", 3}}) ||
+        !MakeSessionProject(one, {sources[0], sources[500]}, {{"f500.lua", 3}})) {
+        std::printf("(k) could not set up the projects\n");
+        return;
+    }
+    WriteText(root + "/go", "go\n");
+    std::vector<double> wall, cpu;
+    if (!BestTimes({{kBin + "/lua", many + "/Output/Bench.debug"},
+                    {kBin + "/lua", one + "/Output/Bench.debug"},
+                    {"<" + root + "/go", kBin + "/corvel-cli", "debug", many + "/Bench.lpr"},
+                    {"<" + root + "/go", kBin + "/corvel-cli", "debug", one + "/Bench.lpr"},
+                    {kBin + "/corvel-cli", "run", many + "/Bench.lpr"},
+                    {kBin + "/corvel-cli", "run", one + "/Bench.lpr"}},
+                   kRepeats, wall, cpu))
+        return;
+    const double perFile = ((wall[2] - wall[3]) - (wall[0] - wall[1])) / 999;
+    const double perFileRun = ((wall[4] - wall[5]) - (wall[0] - wall[1])) / 999;
+    std::printf("(k) fib(27) in 1,000 files: lua %.3fs | debug %.2fx lua | run %.2fx lua | per file over the"
+                " two-file project: debug %.1f us, run %.1f us (wall)\n",
+                wall[0], wall[2] / wall[0], wall[4] / wall[0], perFile * 1e6, perFileRun * 1e6);
+}
+
+void MeasureSpeed(const std::string& self, const std::string& root)
+{
+    std::printf("\nC calls, Break and start-up (best of %d unless said, wall clock and processor time)\n", kRepeats);
+    MeasureLiveBreakpoints(self, root, "cloop",
+                           "loadlib(\"stdlib.dll\")\n"
+                           "local n = 0\n"
+                           "for i = 1, 3000000 do\n"
+                           "  n = n + math.mod(i, 7)\n"
+                           "end\n"
+                           "local done = n\n");
+    MeasureLiveBreakpoints(self, root, "fib",
+                           "local function fib(n)\n  if n < 2 then return n end\n"
+                           "  return fib(n - 1) + fib(n - 2)\nend\nlocal r = fib(27)\n");
+    MeasureBreak(root, "a Lua loop", "local n = 0\nwhile true do\n  n = n + 1\nend\n");
+    MeasureBreak(root, "a loop of C calls", "loadlib(\"stdlib.dll\")\nwhile true do\n"
+                                           "  local s = string.rep(\"x\", 100000)\nend\n");
+    MeasureStart(root);
+    MeasureManyFiles(root);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -262,13 +543,20 @@ int main(int argc, char** argv)
         return RunWithEmptyHook(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--call-hook")
         return RunWithEmptyHook(argv[2], LUA_MASKCALL | LUA_MASKRET);
+    if (argc == 3 && std::string(argv[1]) == "--call-only-hook")
+        return RunWithEmptyHook(argv[2], LUA_MASKCALL);
     TempDir temp("corvel-debug-bench-");
     if (temp.Path().empty())
         return 1;
     const std::string root = temp.Path();
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    const std::string only = argc >= 2 ? argv[1] : "";
+    if (only == "speed") {
+        MeasureSpeed(self, root);
+        return 0;
+    }
     // "debug_bench sessions" measures only the whole sessions.
-    if (argc < 2 || std::string(argv[1]) != "sessions") {
+    if (only != "sessions") {
         std::printf("debug_bench: best of %d runs (processor time), ratios to the plain interpreter\n", kRepeats);
         Measure(self, root, "loop", "local n = 0\nfor i = 1, 5000000 do\n  n = n + i\nend\n");
         Measure(self, root, "fib", "local function fib(n)\n  if n < 2 then return n end\n"
@@ -295,5 +583,6 @@ int main(int argc, char** argv)
     MeasureSessions(self, root, "fib", "local function fib(n)\n  if n < 2 then return n end\n"
                                        "  return fib(n - 1) + fib(n - 2)\nend\nlocal r = fib(27)\n");
     MeasurePrints(root);
+    MeasureSpeed(self, root);
     return 0;
 }

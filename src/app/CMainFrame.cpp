@@ -662,7 +662,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
     case ID_DEBUG_GO: m_session.Resume(); break;
     case ID_DEBUG_RESTART: OnRestart(); break;
     case ID_DEBUG_STOP: m_pendingStop.Request(); break;
-    case ID_DEBUG_BREAK: m_session.Break(); break;
+    case ID_DEBUG_BREAK: m_pendingBreak.Request(); break;
     case ID_DEBUG_STEP_INTO: m_session.StepInto(); break;
     case ID_DEBUG_STEP_OVER: m_session.StepOver(); break;
     case ID_DEBUG_STEP_OUT: m_session.StepOut(); break;
@@ -1098,6 +1098,7 @@ void CMainFrame::OnModeChanged(int mode, int)
     if (m_wndOutput != nullptr && m_wndOutput->GetInputBox() != nullptr)
         m_wndOutput->GetInputBox()->Enable(mode == UIMODE_RUN || mode == UIMODE_BREAK);
     ShowErrorStop(mode);
+    m_pendingBreak.OnModeChanged(mode);
     if (mode == UIMODE_RUN) {
         m_runTimer.StartOnce(100);
         return;

@@ -12,6 +12,7 @@
 
 #include "app/CCJMDIFrameWnd.h"
 #include "app/CMDIClientWnd.h"
+#include "app/CPendingBreak.h"
 #include "app/CPendingStop.h"
 #include "debugger/CDebugSession.h"
 #include "debugger/IDebugSessionView.h"
@@ -182,6 +183,8 @@ private:
     wxTimer m_runTimer;
     // Stop Debugging and Restart: the window never waits for the run's worker.
     CPendingStop m_pendingStop{*this, m_session};
+    // Break: the status bar tells of a program that does not stop at once (inside a C call).
+    CPendingBreak m_pendingBreak{*this, m_session};
     int m_nShownMode = -1;   // the mode the key table, menus and title show
     bool m_bErrorShown = false;   // the status bar tells of an error's stop
 

@@ -13,6 +13,7 @@ struct CCliCommandReader::Shared {
     bool hasLine = false;
     bool ended = false;
     std::string line;
+    std::function<void()> arrived;   // emptied when the reader goes
 };
 
 // Reads one line from `fd`; false at the end of input with nothing read.
@@ -34,8 +35,9 @@ static bool ReadLine(int fd, std::string& line)
 
 static void ReadLines(std::shared_ptr<CCliCommandReader::Shared> shared, int fd);
 
-CCliCommandReader::CCliCommandReader(int fd) : m_pShared(std::make_shared<Shared>())
+CCliCommandReader::CCliCommandReader(int fd, std::function<void()> arrived) : m_pShared(std::make_shared<Shared>())
 {
+    m_pShared->arrived = std::move(arrived);
     if (fd < 0) {
         m_pShared->ended = true;
         return;
@@ -47,7 +49,11 @@ CCliCommandReader::CCliCommandReader(int fd) : m_pShared(std::make_shared<Shared
     }
 }
 
-CCliCommandReader::~CCliCommandReader() = default;
+CCliCommandReader::~CCliCommandReader()
+{
+    std::lock_guard<std::mutex> lock(m_pShared->mutex);
+    m_pShared->arrived = nullptr;
+}
 
 static void ReadLines(std::shared_ptr<CCliCommandReader::Shared> shared, int fd)
 {
@@ -58,10 +64,15 @@ static void ReadLines(std::shared_ptr<CCliCommandReader::Shared> shared, int fd)
         std::unique_lock<std::mutex> lock(shared->mutex);
         shared->line = line;
         shared->hasLine = true;
+        // Told under the lock, so the reader cannot go (and its callee with it) meanwhile.
+        if (shared->arrived)
+            shared->arrived();
         shared->consumed.wait(lock, [&] { return !shared->hasLine; });
     }
     std::lock_guard<std::mutex> lock(shared->mutex);
     shared->ended = true;
+    if (shared->arrived)
+        shared->arrived();
 }
 
 bool CCliCommandReader::Peek(std::string& line) const

@@ -3,13 +3,15 @@
 // main thread can serve the debugger's messages meanwhile. One line is read ahead at most.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class CCliCommandReader {
 public:
-    // `fd` < 0 reads as an input that has ended.
-    explicit CCliCommandReader(int fd);
+    // `fd` < 0 reads as an input that has ended. `arrived` is called on the reading thread
+    // each time a line arrives or the input ends (until the reader is destroyed).
+    explicit CCliCommandReader(int fd, std::function<void()> arrived = {});
     // The reading thread is let go: it may be blocked on a terminal that never answers.
     ~CCliCommandReader();
     CCliCommandReader(const CCliCommandReader&) = delete;

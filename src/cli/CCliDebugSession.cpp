@@ -120,7 +120,8 @@ int CCliDebugSession::Debug(int commandFd)
 {
     if (!Go())
         return 1;
-    CCliCommandReader reader(commandFd);
+    // A command line ends the wait below at once (a pause is taken within microseconds).
+    CCliCommandReader reader(commandFd, [this] { m_session.GetCarrier().Wake(); });
     for (;;) {
         m_session.Serve();
         m_session.CheckRunEnd();

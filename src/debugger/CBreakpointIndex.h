@@ -38,6 +38,9 @@ public:
     // The file's number, -1 for a file without breakpoints.
     int FindFile(const char* file);
     bool HasLine(int file, int line) const;
+    // Whether `file` has breakpoints, found without remembering the name (for names that are
+    // not the chunk's own interned strings).
+    bool HasFile(const char* file) const { return !m_bFilled || Find(file) >= 0; }
     // True when file `file` has a breakpoint on one of `lines` (ascending).
     bool HasAnyLine(int file, const std::vector<int>& lines) const;
 

@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <new>
 
-bool CChunkFunctions::AddFunction(lua_State* L)
+bool CChunkFunctions::AddFunction(lua_State* L, const Filter& keep)
 {
     std::string bytes;
     if (!DumpLuaFunction(L, bytes))
         return false;
-    return AddDump(bytes.data(), bytes.size());
+    return AddDump(bytes.data(), bytes.size(), keep);
 }
 
-bool CChunkFunctions::AddDump(const char* dump, size_t size)
+bool CChunkFunctions::AddDump(const char* dump, size_t size, const Filter& keep)
 {
     try {
         std::vector<ChunkLines::Function> functions;
@@ -26,7 +26,15 @@ bool CChunkFunctions::AddDump(const char* dump, size_t size)
         for (ChunkLines::Function& read : functions)
             if (read.source.empty() && read.parent >= 0)
                 read.source = functions[static_cast<size_t>(read.parent)].source;
+        std::map<std::string, bool, std::less<>> kept;   // the filter asked once per source
         for (ChunkLines::Function& read : functions) {
+            if (keep) {
+                auto known = kept.find(read.source);
+                if (known == kept.end())
+                    known = kept.emplace(read.source, keep(read.source)).first;
+                if (!known->second)
+                    continue;
+            }
             std::vector<int>& lines = read.lines;
             std::sort(lines.begin(), lines.end());
             lines.erase(std::unique(lines.begin(), lines.end()), lines.end());

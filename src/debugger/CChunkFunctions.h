@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,11 +22,14 @@ public:
 
     // Forgets every function.
     void Clear() { m_sources.clear(); }
+    // Which sources to keep (all when empty): a thousand-file chunk read for one file's
+    // breakpoints keeps only that file's functions.
+    using Filter = std::function<bool(const std::string& source)>;
     // Adds the functions of the Lua function on the top of the stack (left there). False when
     // it cannot be dumped or read; nothing is added then.
-    bool AddFunction(lua_State* L);
+    bool AddFunction(lua_State* L, const Filter& keep = {});
     // Adds the functions of a dump in memory; false for a damaged one (nothing added).
-    bool AddDump(const char* dump, size_t size);
+    bool AddDump(const char* dump, size_t size, const Filter& keep = {});
 
     // The functions whose source name is `source` ("@" and the path), null when none is known.
     const Functions* Find(std::string_view source) const;

@@ -20,6 +20,7 @@
 #include "debugger/IProgramInput.h"
 #include "debugger/TerminalCommand.h"
 #include "platform/CMessageCarrier.h"
+#include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
 #include "project/CProject.h"
@@ -277,7 +278,16 @@ bool CDebugger::ChunkLoadsSafely(const std::string& chunk)
 {
     std::string reason;
     const std::string checker = m_strChecker.empty() ? Path::ModuleDir() + "/lua" : m_strChecker;
-    if (ChunkCheck::Run(checker, chunk, reason) != ChunkCheck::kDamaged)
+    // The project's own chunk is checked once per version, the memo kept beside its objects.
+    const bool projectChunk = m_pProject != nullptr && chunk == m_pProject->GetDebugPath() &&
+                              FileSystem::IsDirectory(m_pProject->GetIntermediateDir());
+    const ChunkCheck::Result result =
+        projectChunk ? ChunkCheck::RunRemembered(checker, chunk,
+                                                 Path::Join(m_pProject->GetIntermediateDir(),
+                                                            Path::FileName(chunk) + ".check"),
+                                                 reason)
+                     : ChunkCheck::Run(checker, chunk, reason);
+    if (result != ChunkCheck::kDamaged)
         return true;
     if (m_pUI != nullptr)
         m_pUI->ShowMessage(DebugTexts::kDamagedChunk + chunk + DebugTexts::kDamagedChunkMiddle + reason +
@@ -365,10 +375,11 @@ void CDebugger::EndInput()
 // needs no arming: its line events see Break, and Stop is seen at the return event of the C
 // function the worker is in. Otherwise a return event is armed: that of a C function (the
 // worker was inside it) sets the hook the mode wants, and the line event after the call is
-// still seen. Stop also takes the next instruction of a worker that runs Lua; Break there is
-// seen at the hook's own next event, as it always was (a Break asked as a run starts still
-// finds the program a little way in).
-void CDebugger::ArmHook(bool stop)
+// still seen. Both also take the next instruction of a worker that runs Lua (a count of 1), so
+// Break stops at the next line rather than after the quiet hook's count of instructions, which
+// in a loop of slow C calls took tens of milliseconds. The worker's own count-down may race the
+// store of the count and lose it: then the hook's own count still comes, as before.
+void CDebugger::ArmHook(bool /*stop: both arm alike, the mode tells them apart at the event*/)
 {
     std::lock_guard<std::mutex> lock(m_armMutex);
     lua_State* L = m_pArmState;
@@ -377,17 +388,10 @@ void CDebugger::ArmHook(bool stop)
     const int mask = lua_gethookmask(L);
     if ((mask & LUA_MASKLINE) != 0)
         return;
-    // The mask and the count are read apart from each other while the worker may be setting its
-    // full hook, whose count is 0: a count of 0 with the count event on would never count down
-    // to an event again, so the arming always counts.
-    int count = lua_gethookcount(L);
-    if (count <= 0)
-        count = kQuietCount;
+    // The arming always counts (from 1): a count of 0 with the count event on would never count
+    // down to an event again.
     m_nArmings.fetch_add(1);
-    if (stop)
-        lua_sethook(L, CLuaDebugEngine::DebugHook, mask | LUA_MASKRET | LUA_MASKCOUNT, 1);
-    else
-        lua_sethook(L, CLuaDebugEngine::DebugHook, mask | LUA_MASKRET | LUA_MASKCOUNT, count);
+    lua_sethook(L, CLuaDebugEngine::DebugHook, mask | LUA_MASKRET | LUA_MASKCOUNT, 1);
 }
 
 void CDebugger::StopAtFirstLine()
@@ -688,7 +692,7 @@ void CDebugger::TakePublishedIndex()
     m_bCanTrack = m_workerIndex.IsFilled() && !m_workerIndex.IsEmpty() && luaG_inithooks != nullptr &&
                   m_pProgramHookThread.load() == nullptr;
     ForgetSlots();   // the file numbers are the old index's
-    m_functions.Forget();
+    m_functions.BreakpointsChanged();
 }
 
 void CDebugger::ForgetSlots()
@@ -870,6 +874,9 @@ void CDebugger::ExitRun()
     Notify(WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(DebugTexts::kProgramExited));
     m_engine.Close();
     m_bRunOver.store(true);
+    // A front end polling for the end of the run sees it now, not at the end of its wait.
+    if (m_pCarrier != nullptr)
+        m_pCarrier->Wake();
     std::longjmp(*t_pExitJump, 1);
 }
 

@@ -167,8 +167,8 @@ private:
     std::atomic<lua_State*> m_pProgramHookThread{nullptr};
     void OnCountEvent(lua_State* L);
     // Break and Stop reach a worker that runs no Lua (inside a blocking C call) through its main
-    // thread's hook: armed for the return of the C function (Stop also for the next instruction)
-    // and set as the mode wants at that event. Commands only; the worker's own hook changes see
+    // thread's hook: armed for the return of the C function and for the next instruction, and
+    // set as the mode wants at that event. Commands only; the worker's own hook changes see
     // an arming that raced them by the count of armings.
     void ArmHook(bool stop);
     void EndInput();

@@ -20,11 +20,15 @@ void CFunctionBreakpoints::StartRun(lua_State* L)
 {
     Forget();
     m_functions.Clear();
+    m_nChunkRef = LUA_NOREF;
+    m_bChunkRead = false;
     if (L == nullptr)
         return;
     s_bPlanting.store(true);
-    if (lua_isfunction(L, -1))
-        m_functions.AddFunction(L);
+    if (lua_isfunction(L, -1)) {
+        lua_pushvalue(L, -1);
+        m_nChunkRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
     lua_newtable(L);
     lua_pushstring(L, "__gc");
     lua_pushcfunction(L, OnCollected);
@@ -33,7 +37,24 @@ void CFunctionBreakpoints::StartRun(lua_State* L)
     lua_pop(L, 1);
 }
 
-CFunctionBreakpoints::Reach CFunctionBreakpoints::Decide(lua_Debug& ar, CBreakpointIndex& index) const
+const CChunkFunctions::Functions* CFunctionBreakpoints::FunctionsOf(lua_State* L, const char* source,
+                                                                     const CBreakpointIndex& index)
+{
+    if (!m_bChunkRead && m_nChunkRef != LUA_NOREF) {
+        m_bChunkRead = true;
+        m_functions.Clear();
+        // Inside a hook: the stack top is restored by the hook's caller, the push is popped.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_nChunkRef);
+        if (lua_isfunction(L, -1))
+            m_functions.AddFunction(L, [&index](const std::string& name) {
+                return name.size() > 1 && name[0] == '@' && index.HasFile(name.c_str() + 1);
+            });
+        lua_pop(L, 1);
+    }
+    return m_functions.Find(source);
+}
+
+CFunctionBreakpoints::Reach CFunctionBreakpoints::Decide(lua_State* L, lua_Debug& ar, CBreakpointIndex& index)
 {
     if (ar.what != nullptr && ar.what[0] == 'C')
         return kC;
@@ -44,7 +65,7 @@ CFunctionBreakpoints::Reach CFunctionBreakpoints::Decide(lua_Debug& ar, CBreakpo
     const int file = index.FindFile(ar.source + 1);
     if (file < 0)
         return kNone;
-    const CChunkFunctions::Functions* functions = m_functions.Find(ar.source);
+    const CChunkFunctions::Functions* functions = FunctionsOf(L, ar.source, index);
     if (functions == nullptr)
         return kReaches;
     bool known = false;
@@ -62,7 +83,7 @@ CFunctionBreakpoints::Reach CFunctionBreakpoints::DecideCall(lua_State* L, lua_D
                                                               const void* closure)
 {
     lua_getinfo(L, "S", ar);
-    const Reach reach = Decide(*ar, index);
+    const Reach reach = Decide(L, *ar, index);
     if (closure != nullptr)
         m_closures[(reinterpret_cast<uintptr_t>(closure) >> 4) & (kClosures - 1)] = {closure, Stamp(), reach};
     const unsigned slot = static_cast<unsigned>(ar->i_ci);
@@ -89,7 +110,7 @@ CFunctionBreakpoints::Reach CFunctionBreakpoints::AtLevel(lua_State* L, int leve
     if (!lua_getstack(L, level, &ar))
         return kC;
     lua_getinfo(L, "S", &ar);
-    const Reach reach = Decide(ar, index);
+    const Reach reach = Decide(L, ar, index);
     const unsigned slot = static_cast<unsigned>(ar.i_ci);
     if (ar.what == nullptr || ar.what[0] != 't') {
         if (slot < kSlots)

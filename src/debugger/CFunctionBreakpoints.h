@@ -23,8 +23,9 @@ public:
     };
 
 
-    // At the start of a run, the chunk on the top of `L`'s stack: its functions are read, and a
-    // sentinel the collector finalises tells of every collection.
+    // At the start of a run, the chunk on the top of `L`'s stack: its functions are read when a
+    // function of a file with breakpoints is first met, and a sentinel the collector finalises
+    // tells of every collection.
     void StartRun(lua_State* L);
     // Before a state closes: its collector's last finalisations plant no sentinel.
     static void StopPlanting() { s_bPlanting.store(false); }
@@ -34,6 +35,12 @@ public:
     {
         ++m_nGeneration;
         m_nReachTop = kSlots;
+    }
+    // The breakpoints changed: the chunk is read again for the files that have them now.
+    void BreakpointsChanged()
+    {
+        Forget();
+        m_bChunkRead = false;
     }
     // Some frame below the running one may reach a breakpoint, so returns must be watched.
     bool NeedsReturns() const { return m_nReachTop != 0; }
@@ -94,7 +101,11 @@ private:
     }
     // The highest slot below `end` whose frame reaches a breakpoint or is not known.
     void FindReachTop(unsigned end);
-    Reach Decide(lua_Debug& ar, CBreakpointIndex& index) const;
+    Reach Decide(lua_State* L, lua_Debug& ar, CBreakpointIndex& index);
+    // Reads the run's chunk (kept in the registry) on first need, keeping the functions of the
+    // files with breakpoints: most runs, and every run of a project whose breakpoints are all in
+    // files never called, never read it at all.
+    const CChunkFunctions::Functions* FunctionsOf(lua_State* L, const char* source, const CBreakpointIndex& index);
     Reach AtLevel(lua_State* L, int level, CBreakpointIndex& index);
     static int OnCollected(lua_State* L);
 
@@ -103,6 +114,8 @@ private:
     static std::atomic<bool> s_bPlanting;
 
     CChunkFunctions m_functions;
+    int m_nChunkRef = LUA_NOREF;   // the run's chunk in the registry
+    bool m_bChunkRead = false;     // m_functions holds its functions for the present breakpoints
     uint32_t m_nGeneration = 1;
     // The highest call slot of the main thread whose frame may reach a breakpoint; 0: none.
     unsigned m_nReachTop = kSlots;

@@ -6,10 +6,14 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "platform/FileStamp.h"
+#include "platform/FileSystem.h"
 #include "platform/Process.h"
 
 namespace ChunkCheck {
@@ -19,10 +23,33 @@ namespace {
 // Loading even a large chunk takes milliseconds; a loader caught in a loop is killed.
 constexpr auto kCheckTime = std::chrono::seconds(5);
 
+// Blocks until the child has ended or the deadline is near, through a descriptor of the
+// process, so its end is seen at once rather than at the next of a series of sleeps.
+void AwaitEnd(pid_t pid, std::chrono::steady_clock::time_point deadline)
+{
+#ifdef SYS_pidfd_open
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return;
+    pollfd ready{fd, POLLIN, 0};
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count()) + 1) >= 0 || errno != EINTR)
+            break;
+    }
+    close(fd);
+#else
+    (void)pid;
+    (void)deadline;
+#endif
+}
+
 // The child's wait status, or -1 when it was still running at the deadline (it is killed).
 int WaitWithDeadline(pid_t pid)
 {
     const auto deadline = std::chrono::steady_clock::now() + kCheckTime;
+    AwaitEnd(pid, deadline);
+    // Without a process descriptor (an old kernel), polling it is.
     auto pause = std::chrono::microseconds(200);
     for (;;) {
         int status = 0;
@@ -43,6 +70,20 @@ int WaitWithDeadline(pid_t pid)
 }
 
 } // namespace
+
+Result RunRemembered(const std::string& checker, const std::string& chunk, const std::string& memo,
+                     std::string& reason)
+{
+    const std::string stamp = FileStamp::Of(chunk);
+    std::string remembered;
+    if (!stamp.empty() && FileSystem::ReadFile(memo, remembered, 4096) && remembered == checker + "\n" + stamp + "\n")
+        return kLoads;
+    const Result result = Run(checker, chunk, reason);
+    // Only a chunk that has settled, and was not rewritten while it was checked, is remembered.
+    if (result == kLoads && !stamp.empty() && FileStamp::Of(chunk, true) == stamp)
+        FileSystem::ReplaceFile(memo, checker + "\n" + stamp + "\n");   // a link in its place is not followed
+    return result;
+}
 
 Result Run(const std::string& checker, const std::string& chunk, std::string& reason)
 {

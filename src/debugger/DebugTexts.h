@@ -52,6 +52,8 @@ inline constexpr const char* kStdlibHint =
     "Hint: the standard libraries are loaded with loadlib(\"stdlib.dll\") at the start of the program.\n";
 // The status bar while a stop of the IDE's run is pending.
 inline constexpr const char* kStopping = "Stopping...";
+// The status bar while a Break waits for a program inside a C call.
+inline constexpr const char* kWaitingForC = "Waiting for the program to return from a C function...";
 // Asked when a stop is still pending after a second.
 inline constexpr const char* kEndRunAnyway =
     "The program does not return from a call into C. End the debug session anyway? It ends when the "

@@ -49,6 +49,7 @@ struct CMessageCarrier::Impl {
     std::condition_variable answered;         // senders wait here for their results
     std::deque<PendingCall*> queue;
     std::atomic<size_t> queuedCount{0};       // queue.size(), readable without the lock
+    mutable std::atomic<bool> woken{false};   // a Wake not yet seen by a wait
     std::function<void()> wakeUp;
     int blockedSenders = 0;
     bool closing = false;
@@ -163,13 +164,30 @@ bool CMessageCarrier::PumpMessage()
     return true;
 }
 
+void CMessageCarrier::Wake()
+{
+    std::function<void()> wakeUp;
+    {
+        std::lock_guard<std::mutex> lock(m_pImpl->mutex);
+        m_pImpl->woken.store(true);
+        wakeUp = m_pImpl->wakeUp;
+    }
+    m_pImpl->queued.notify_all();
+    if (wakeUp)
+        wakeUp();
+}
+
 bool CMessageCarrier::WaitMessage(int milliseconds) const
 {
-    if (milliseconds > 0 && SpinFor([this] { return m_pImpl->queuedCount.load() > 0; }))
-        return true;
+    if (milliseconds > 0 && SpinFor([this] { return m_pImpl->queuedCount.load() > 0 || m_pImpl->woken.load(); })) {
+        m_pImpl->woken.store(false);
+        return m_pImpl->queuedCount.load() > 0;
+    }
     std::unique_lock<std::mutex> lock(m_pImpl->mutex);
-    return m_pImpl->queued.wait_for(lock, std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds),
-                                    [this] { return !m_pImpl->queue.empty(); });
+    m_pImpl->queued.wait_for(lock, std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds),
+                             [this] { return !m_pImpl->queue.empty() || m_pImpl->woken.load(); });
+    m_pImpl->woken.store(false);
+    return !m_pImpl->queue.empty();
 }
 
 bool CMessageCarrier::IsOwnerThread() const

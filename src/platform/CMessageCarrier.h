@@ -33,11 +33,15 @@ public:
     HWND GetHandle();
 
     intptr_t Send(unsigned int msg, uintptr_t wParam, intptr_t lParam);
+    // Any thread: the owner's wait in progress (or its next one) returns at once, for an event
+    // it polls for that brings no call (a worker that has ended, a command line that arrived).
+    void Wake();
 
     // Owner thread only.
     bool PeekMessage() const;   // a call is queued
     bool PumpMessage();         // serves one queued call; false when none was queued
-    // Waits up to `milliseconds` for a queued call (0 = do not wait); true when one is queued.
+    // Waits up to `milliseconds` for a queued call (0 = do not wait) or a Wake; true when a
+    // call is queued.
     bool WaitMessage(int milliseconds) const;
     bool IsOwnerThread() const;
 

@@ -77,10 +77,36 @@ bool IsAbsolute(const std::string& path)
     return !path.empty() && path[0] == '/';
 }
 
+// An absolute path that Normalize would leave as it is: no empty, "." or ".." component and no
+// separator at the end.
+static bool IsNormalAbsolute(const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    if (path.size() == 1)
+        return true;
+    size_t start = 1;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        const size_t end = slash == std::string::npos ? path.size() : slash;
+        const size_t length = end - start;
+        if (length == 0 || (length == 1 && path[start] == '.') ||
+            (length == 2 && path[start] == '.' && path[start + 1] == '.'))
+            return false;
+        if (slash == std::string::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
 std::string Join(const std::string& dir, const std::string& rest)
 {
     if (IsAbsolute(rest) || dir.empty())
         return Normalize(rest);
+    // A file name joined to a directory that is normal already (an object beside its fellows,
+    // a thousand times per build) needs no splitting and joining again.
+    if (!rest.empty() && rest != "." && rest != ".." && rest.find('/') == std::string::npos && IsNormalAbsolute(dir))
+        return dir.size() == 1 ? dir + rest : dir + "/" + rest;
     return Normalize(dir + "/" + rest);
 }
 

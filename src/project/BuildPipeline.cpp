@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "lua/ChunkLines.h"
+#include "platform/FileStamp.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Process.h"
 #include "project/BuildTexts.h"
 #include "project/BuildTools.h"
+#include "project/CChunkSourcesMemo.h"
 #include "project/CExecutor.h"
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
@@ -20,6 +22,15 @@ namespace {
 
 // The name the compiler is called by, so its messages read "luac: FILE:LINE: message".
 const char kCompilerName[] = "luac";
+
+// The file beside the objects where the build remembers what each chunk it read names.
+const char kSourcesMemoName[] = "chunk-sources.memo";
+
+CChunkSourcesMemo& SourcesMemo()
+{
+    static CChunkSourcesMemo memo;
+    return memo;
+}
 
 } // namespace
 
@@ -149,12 +160,21 @@ constexpr size_t kMaxChunkSize = size_t{1} << 30;
 
 // True when the chunk at `path` was compiled from exactly `files`, in this order: a chunk made
 // in another project directory, or linked from another file list, names other sources.
-static bool IsChunkOf(const std::string& path, const std::vector<std::string>& files)
+// Reading every object and the whole debug chunk was most of an up-to-date build's time: a
+// chunk whose stamp is the one it had when it was last read is not read again.
+static bool IsChunkOf(const std::string& path, const std::vector<std::string>& files, std::string stamp = std::string())
 {
-    std::string bytes;
+    if (stamp.empty())
+        stamp = FileStamp::Of(path);
     std::vector<std::string> sources;
-    if (!FileSystem::ReadFile(path, bytes, kMaxChunkSize) || !ChunkLines::ReadSources(bytes.data(), bytes.size(), sources))
-        return false;
+    if (stamp.empty() || !SourcesMemo().Find(path, stamp, sources)) {
+        std::string bytes;
+        if (!FileSystem::ReadFile(path, bytes, kMaxChunkSize) ||
+            !ChunkLines::ReadSources(bytes.data(), bytes.size(), sources))
+            return false;
+        if (!stamp.empty() && FileStamp::Of(path, true) == stamp)
+            SourcesMemo().Remember(path, stamp, sources);
+    }
     if (sources.size() != files.size())
         return false;
     for (size_t i = 0; i < files.size(); ++i)
@@ -178,11 +198,15 @@ bool CProjectFile::IsOutOfDate() const
 {
     FileSystem::FileTime source;
     FileSystem::FileTime object;
-    if (FileSystem::IsSymbolicLink(GetObjectPath()) || !FileSystem::GetLastWriteTime(m_strPath, source) ||
-        !FileSystem::GetLastWriteTime(GetObjectPath(), object))
+    const std::string objectPath = GetObjectPath();
+    bool isLink = false;
+    std::string stamp;
+    // One look at the object tells a link, its time and its stamp.
+    if (!FileStamp::Look(objectPath, isLink, object, stamp) || isLink ||
+        !FileSystem::GetLastWriteTime(m_strPath, source))
         return true;
     // Equal times are up to date.
-    return object < source || !IsChunkOf(GetObjectPath(), {m_strPath});
+    return object < source || !IsChunkOf(objectPath, {m_strPath}, stamp);
 }
 
 static bool IsWithin(const std::string& dir, const std::string& path)
@@ -300,11 +324,13 @@ int CProject::CompileOutOfDate()
 // file list (a file added or removed since) or in another project directory.
 static bool IsLinkOutOfDate(const std::vector<std::unique_ptr<CProjectFile>>& files, const std::string& debugPath)
 {
-    if (FileSystem::IsSymbolicLink(debugPath))
+    FileSystem::FileTime linked;
+    if (FileSystem::IsSymbolicLink(debugPath) || !FileSystem::GetLastWriteTime(debugPath, linked))
         return true;
     std::vector<std::string> sources;
     for (const auto& entry : files) {
-        if (IsNewer(entry->GetObjectPath(), debugPath))
+        FileSystem::FileTime object;
+        if (!FileSystem::GetLastWriteTime(entry->GetObjectPath(), object) || object > linked)
             return true;
         sources.push_back(entry->GetPath());
     }
@@ -340,12 +366,17 @@ bool CProject::BuildProject()
     // written at all: the first line of a build is the Project header.
     if (!PrepareBuild() || !CheckOutputPrefix() || !CheckEntriesAreFiles() || !CheckDistinctObjects())
         return false;
-    int failures = CompileOutOfDate();
-    if (failures > 0) {
-        m_buildLog.AppendBuildText(BuildTexts::ErrorCount(failures));
-        return false;
-    }
-    return Link();
+    SourcesMemo().Use(Path::Join(m_strIntermediateDir, kSourcesMemoName));
+    const bool built = [this] {
+        int failures = CompileOutOfDate();
+        if (failures > 0) {
+            m_buildLog.AppendBuildText(BuildTexts::ErrorCount(failures));
+            return false;
+        }
+        return Link();
+    }();
+    SourcesMemo().Save();
+    return built;
 }
 
 // Clean unlinks: a symbolic link in an output's place goes, what it leads to stays. Files are
@@ -359,6 +390,7 @@ void CProject::Clean()
     } else {
         for (const auto& entry : m_arrFiles)
             FileSystem::RemoveFile(entry->GetObjectPath());
+        FileSystem::RemoveFile(Path::Join(m_strIntermediateDir, kSourcesMemoName));
     }
     m_buildLog.AppendBuildText(BuildTexts::kDeletingOutput);
     if (!Path::IsPlainName(m_strOutputPrefix)) {

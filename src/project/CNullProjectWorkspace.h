@@ -11,6 +11,7 @@ public:
     void TreeRemoveAll() override {}
     void TreeSetRoot(const std::string&) override {}
     void TreeAddFile(const std::string&, CProjectFile*) override {}
+    bool ShowsTree() const override { return false; }
     void CloseFileView(CProjectFile&) override {}
     void RefreshBreakpointMarkers(CProjectFile&) override {}
 };

@@ -420,6 +420,8 @@ void CProject::RebuildTree()
 {
     m_workspace.TreeRemoveAll();
     m_workspace.TreeSetRoot(GetProjectName());
+    if (!m_workspace.ShowsTree())
+        return;
     for (const auto& entry : m_arrFiles)
         m_workspace.TreeAddFile(entry->GetDisplayName(), entry.get());
 }

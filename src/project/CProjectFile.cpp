@@ -124,6 +124,13 @@ static bool ReadChunkLines(const std::string& path, std::vector<int>& lines)
 
 bool CProjectFile::LoadValidLines()
 {
+    return ReadValidLines();
+}
+
+bool CProjectFile::ReadValidLines() const
+{
+    // A failed read keeps the lines known before, and is not tried again at every question.
+    m_bValidLinesStale = false;
     std::vector<int> lines;
     if (!ReadChunkLines(GetObjectPath(), lines))
         return false;
@@ -142,6 +149,7 @@ bool CProjectFile::LoadValidLines()
 // no line number overflows.
 int CProjectFile::NextValidLine(int line) const
 {
+    EnsureValidLines();
     if (line >= m_nValidHigh)
         return 0;
     for (int k = std::max(line + 1, m_nValidLow); k <= m_nValidHigh; ++k)
@@ -152,6 +160,7 @@ int CProjectFile::NextValidLine(int line) const
 
 int CProjectFile::PrevValidLine(int line) const
 {
+    EnsureValidLines();
     if (line <= m_nValidLow)
         return 0;
     for (int k = std::min(line - 1, m_nValidHigh); k >= m_nValidLow; --k)
@@ -174,6 +183,10 @@ int CProjectFile::NearestValidLine(int line) const
 // Setting the modified flag and reporting the change is the project's part.
 bool CProjectFile::RelocateBreakpoints()
 {
+    if (m_breakpoints.empty()) {
+        ForgetValidLines();
+        return false;
+    }
     if (!LoadValidLines())
         return false;
     bool changed = false;

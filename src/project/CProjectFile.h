@@ -43,7 +43,13 @@ public:
     void ApplyBreakpointMarkers(IBreakpointMarkers& editor) const;
 
     bool LoadValidLines();
-    bool IsValidLine(int line) const { return m_validLines.count(line) != 0; }
+    // The object may have changed (a build): its lines are read again at their next use.
+    void ForgetValidLines() { m_bValidLinesStale = true; }
+    bool IsValidLine(int line) const
+    {
+        EnsureValidLines();
+        return m_validLines.count(line) != 0;
+    }
     int NextValidLine(int line) const;
     int PrevValidLine(int line) const;
     int NearestValidLine(int line) const;
@@ -61,6 +67,14 @@ public:
 private:
     void BreakpointsChanged();
     void RecomputeBreakpointBounds();
+    // Reading a chunk costs a state and a load: a run's start reads only the objects of files
+    // with breakpoints, the others when their lines are first asked for.
+    void EnsureValidLines() const
+    {
+        if (m_bValidLinesStale)
+            ReadValidLines();
+    }
+    bool ReadValidLines() const;
 
     CProject* m_pProject;
     std::string m_strPath;
@@ -68,7 +82,9 @@ private:
     std::unordered_set<int> m_breakpoints;
     int m_nBreakpointLow = NO_LOW;
     int m_nBreakpointHigh = 0;
-    std::unordered_set<int> m_validLines;
-    int m_nValidLow = NO_LOW;
-    int m_nValidHigh = 0;
+    // A cache of the object's lines, filled on first use.
+    mutable std::unordered_set<int> m_validLines;
+    mutable int m_nValidLow = NO_LOW;
+    mutable int m_nValidHigh = 0;
+    mutable bool m_bValidLinesStale = false;
 };

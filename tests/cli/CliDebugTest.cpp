@@ -156,12 +156,13 @@ TEST_F(CliDebug, PauseBreaksALoopAndTheEndOfInputAtAStopEndsTheRun)
     ASSERT_GE(paused.out.size(), tail.size());
     EXPECT_EQ(paused.out.substr(paused.out.size() - tail.size()), tail);
 
-    // print waits for the stop that pause asked for; stop, go and quit are taken at once.
-    ChildResult stopped =
-        CliWithInput({"debug", Lpr()}, "pause\nprint n\nstop\ngo\nrestart\npause\nprint n\nquit\ngo\n");
+    // print waits for the stop that pause asked for; stop, go and quit are taken at once. (A
+    // pause taken as the run starts stops at its first line, before any local exists.)
+    ChildResult stopped = CliWithInput({"debug", Lpr()},
+                                       "pause\nprint _ALERT\nstop\ngo\nrestart\npause\nprint _ALERT\nquit\ngo\n");
     // Two runs, each paused and then ended by stop and by quit; go has no run to resume, and
     // the last go is never read.
-    EXPECT_NE(stopped.out.find("paused\nlocal n : number : "), std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find("paused\nglobal _ALERT : function : "), std::string::npos) << stopped.out;
     EXPECT_NE(stopped.out.find(" \nThe program has exited...\nexited\nstopped "), std::string::npos) << stopped.out;
     EXPECT_EQ(stopped.out.find("exited\n", stopped.out.find("exited\n") + 1) + 7, stopped.out.size());
     EXPECT_EQ(stopped.err, "corvel-cli: the program is not running (restart starts it again)\n");

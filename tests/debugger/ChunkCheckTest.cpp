@@ -3,7 +3,9 @@
 // naming the file; a chunk the loader refuses cleanly still goes the usual way.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sys/stat.h>
+#include <thread>
 
 #include "DebugSession.h"
 #include "debugger/ChunkCheck.h"
@@ -41,6 +43,47 @@ TEST(ChunkCheck, TellsLoadableRefusedAndDamagedChunksApart)
     EXPECT_EQ(ChunkCheck::Run(CrashingChecker(s.build.dir), chunk, reason), ChunkCheck::kDamaged);
     EXPECT_NE(reason.find("crashed"), std::string::npos) << reason;
     EXPECT_EQ(ChunkCheck::Run(s.build.dir + "/no-such-checker", chunk, reason), ChunkCheck::kUnchecked);
+}
+
+// A chunk that loaded is not checked again until it changes: counted by a checker that notes
+// each of its runs before it loads the chunk.
+TEST(ChunkCheck, AnUnchangedChunkThatLoadedIsCheckedOnce)
+{
+    DebugSession s;
+    s.Add("main.lua", "local a = 1\n");
+    ASSERT_TRUE(s.build.project.BuildProject());
+    const std::string chunk = s.build.project.GetDebugPath();
+    const std::string runs = Path::Join(s.build.dir, "runs");
+    const std::string checker = Path::Join(s.build.dir, "counting-check");
+    // The build's directory name holds a quote.
+    auto word = [](const std::string& text) {
+        std::string quoted = "'";
+        for (char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    };
+    WriteText(checker, "#!/bin/sh\necho x >> " + word(runs) + "\nexec " + word(kRunner) + " \"$@\"\n");
+    chmod(checker.c_str(), 0755);
+    const std::string memo = Path::Join(s.build.dir, "memo");
+    auto checks = [&] {
+        std::string text;
+        return TryReadText(runs, text) ? text.size() / 2 : 0;
+    };
+    std::string reason;
+    // Just written: not remembered, since another write within the clock's tick could keep
+    // its stamp.
+    EXPECT_EQ(ChunkCheck::RunRemembered(checker, chunk, memo, reason), ChunkCheck::kLoads);
+    EXPECT_EQ(ChunkCheck::RunRemembered(checker, chunk, memo, reason), ChunkCheck::kLoads);
+    EXPECT_EQ(checks(), 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(ChunkCheck::RunRemembered(checker, chunk, memo, reason), ChunkCheck::kLoads);
+    EXPECT_EQ(ChunkCheck::RunRemembered(checker, chunk, memo, reason), ChunkCheck::kLoads);
+    EXPECT_EQ(checks(), 3u);
+    // Another checker, and the same bytes written again, are checked anew.
+    EXPECT_EQ(ChunkCheck::RunRemembered(CrashingChecker(s.build.dir), chunk, memo, reason), ChunkCheck::kDamaged);
+    WriteText(chunk, ReadText(chunk));
+    EXPECT_EQ(ChunkCheck::RunRemembered(checker, chunk, memo, reason), ChunkCheck::kLoads);
+    EXPECT_EQ(checks(), 4u);
 }
 
 TEST(ChunkCheck, ADamagedChunkStartsNoRunAndNoExecute)

@@ -60,6 +60,15 @@ TEST(PathTest, Join)
         {"/work/demo", ".", "/work/demo"},
         {"/", "a", "/a"},
         {"", "a/./b", "a/b"},
+        // A plain name joined to a directory that is normal, or nearly so.
+        {"/work/demo", "x.out", "/work/demo/x.out"},
+        {"/work/demo", "..", "/work"},
+        {"/work/./demo", "x.out", "/work/demo/x.out"},
+        {"/work/../demo", "x.out", "/demo/x.out"},
+        {"/work//demo", "x.out", "/work/demo/x.out"},
+        {"/work/demo/..", "x.out", "/work/x.out"},
+        {"/work/.demo", "x.out", "/work/.demo/x.out"},
+        {"work/demo", "x.out", "work/demo/x.out"},
     };
     for (const JoinCase& c : cases)
         EXPECT_EQ(Path::Join(c.dir, c.rest), c.expected) << c.dir << " + " << c.rest;

@@ -1,12 +1,15 @@
 // The build pipeline with the real luac: what reaches the Build tab, which compiler runs happen
 // (seen through the file times of their outputs), and what the build leaves on disk.
+#include <chrono>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "lua/LuaApi.h"
+#include "platform/FileStamp.h"
 #include "project/BuildTestProject.h"
 #include "project/BuildTools.h"
 
@@ -304,6 +307,36 @@ TEST_F(BuildPipelineTest, FailedCompileLeavesNoObjectAndADamagedObjectIsCompiled
     ASSERT_TRUE(FileSystem::WriteFile(source, "hits = = 1\n"));
     EXPECT_FALSE(p.project.BuildProject());
     EXPECT_FALSE(FileSystem::Exists(object));
+}
+
+// The memo beside the objects holds what each chunk named when it had its stamp: an up-to-date
+// build believes it (seen by a memo that says the object came from elsewhere) and a damaged memo
+// is dropped.
+TEST_F(BuildPipelineTest, WhatAnUnchangedChunkNamesIsRemembered)
+{
+    p.AddSource("a.lua", "hits = 1\n");
+    ASSERT_TRUE(p.project.BuildProject());
+    // Only chunks that have settled are remembered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    p.ui.buildText.clear();
+    ASSERT_TRUE(p.project.BuildProject());
+    EXPECT_EQ(p.ui.buildText, p.Header() + "Link complete\n");
+    const std::string memo = Path::Join(p.project.GetIntermediateDir(), "chunk-sources.memo");
+    ASSERT_TRUE(FileSystem::Exists(memo));
+
+    auto field = [](const std::string& text) { return std::to_string(text.size()) + ":" + text; };
+    const std::string object = p.Entry(0).GetObjectPath();
+    const std::string forged = field(object) + field(FileStamp::Of(object)) + field("1") + field("@/elsewhere/a.lua");
+    ASSERT_TRUE(FileSystem::WriteFile(memo, forged));
+    p.ui.buildText.clear();
+    EXPECT_TRUE(p.project.BuildProject());
+    EXPECT_EQ(p.ui.buildText, p.Header() + "a.lua\nLinking\nLink complete\n");
+
+    ASSERT_TRUE(FileSystem::WriteFile(memo, forged.substr(0, forged.size() - 3)));
+    p.ui.buildText.clear();
+    EXPECT_TRUE(p.project.BuildProject());
+    EXPECT_EQ(p.ui.buildText, p.Header() + "Link complete\n");
+    EXPECT_EQ(RunChunkForHits(p.project.GetDebugPath()), 1);
 }
 
 TEST_F(BuildPipelineTest, ChangedFileListRelinks)

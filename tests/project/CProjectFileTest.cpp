@@ -219,6 +219,19 @@ TEST_F(CProjectFileTest, RelocationMovesAndMergesOntoValidLines)
     EXPECT_EQ(entry->GetBreakpoints(), (std::vector<int>{3, 9}));
 }
 
+// A run's start reads no object of a file without breakpoints; its lines are those of the
+// object as it is when they are next asked for.
+TEST_F(CProjectFileTest, AFileWithoutBreakpointsReadsItsLinesWhenAsked)
+{
+    ASSERT_TRUE(CompileEntry(kLines349));
+    ASSERT_TRUE(entry->LoadValidLines());
+    ASSERT_TRUE(CompileEntry("local a = 1\nlocal b = 2\n"));
+    EXPECT_FALSE(entry->RelocateBreakpoints());
+    EXPECT_EQ(entry->NearestValidLine(9), 2);
+    EXPECT_TRUE(entry->IsValidLine(1));
+    EXPECT_FALSE(entry->IsValidLine(3));
+}
+
 TEST_F(CProjectFileTest, NestedFunctionLinesAreValid)
 {
     ASSERT_TRUE(CompileEntry("local x = 1\nlocal function f(a)\n  local y = a * 2\n  return y\nend\nprint(f(x))\n"));

@@ -158,6 +158,36 @@ TEST(StopDuringCall, ClosingTheIdeWaitsForTheCallWithoutBlockingTheWindow)
     EXPECT_FALSE(std::filesystem::exists(after));
 }
 
+// Debug > Break by keys while the program sits in a child process: the status bar says the IDE
+// waits for the call; the program stops at the line after it, and the text goes.
+TEST(StopDuringCall, BreakInsideACallSaysItWaitsAndStopsAfterTheCall)
+{
+    CIdeSession ide;
+    ASSERT_NE(ide.Frame(), nullptr);
+    CMainFrame& frame = *ide.Frame();
+    ASSERT_TRUE(ide.NewProject());
+    const std::string marker = ide.Dir().File("inside");
+    ide.AddFile("main.lua", "loadlib(\"stdlib.dll\")\n"
+                            "os.execute([[touch " + ShellWord(marker) + " && sleep 2]])\n"
+                            "print(\"after\")\n");
+    frame.RunCommand(ID_BUILD_GO);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(marker); }, 20000)) << DebugTab(frame);
+
+    PressKey(frame, 'd', wxMOD_ALT);
+    PumpEvents(50);
+    PressKey(frame, 'b', 0);
+    ASSERT_TRUE(WaitUntil([&] { return StatusText(frame) == DebugTexts::kWaitingForC; }, 1500)) << StatusText(frame);
+    SaveScreenshot("break_waits_for_c_call");
+    EXPECT_EQ(frame.GetMode(), UIMODE_RUN);
+    ASSERT_TRUE(WaitUntil([&] { return frame.GetMode() == UIMODE_BREAK; }, 20000));
+    EXPECT_EQ(StatusText(frame), "Ready");
+    EXPECT_EQ(DebugTab(frame), "");   // stopped before the line after the call
+    EXPECT_EQ(frame.GetSession().GetStopLine(), 3);
+    frame.RunCommand(ID_DEBUG_GO);
+    ASSERT_TRUE(WaitUntil([&] { return RunEnded(frame); }, 20000));
+    EXPECT_EQ(DebugTab(frame), std::string("after\n") + kExited);
+}
+
 TEST(StopDuringCall, TheSettingsCapTheProgramsMemory)
 {
     const char* const key = "/Debug/MemoryLimitMB";
