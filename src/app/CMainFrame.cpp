@@ -40,6 +40,7 @@
 #include "editor/DialogHooks.h"
 #include "editor/CLuaEditor.h"
 #include "editor/EmbeddedXrc.h"
+#include "editor/CBreakpointsDlg.h"
 #include "editor/CLuaView.h"
 #include "editor/CNewProjectDlg.h"
 #include "editor/CProjectSettingsDlg.h"
@@ -482,7 +483,7 @@ bool CMainFrame::IsCommandEnabled(int number)
     switch (number) {
     case ID_FILE_CLOSE: case ID_FILE_SAVE: case ID_FILE_SAVE_AS:
         return documentActive;
-    case ID_FILE_SAVE_PROJECT: case ID_FILE_SAVE_PROJECT_AS: case ID_FILE_CLOSE_PROJECT:
+    case ID_FILE_SAVE_PROJECT: case ID_FILE_SAVE_PROJECT_AS: case ID_FILE_CLOSE_PROJECT: case ID_DEBUG_BREAKPOINTS:
         return GetMode() != UIMODE_NOPROJECT;
     case ID_FILE_MRU_FILE1:
         return GetDocumentManager() != nullptr && GetDocumentManager()->GetFileHistory() != nullptr &&
@@ -668,6 +669,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
     case ID_DEBUG_STEP_OUT: m_session.StepOut(); break;
     case ID_DEBUG_RUN_TO_CURSOR: m_session.RunToCursor(); break;
     case ID_DEBUG_BREAK_ON_ERRORS: SetBreakOnErrors(!m_session.GetBreakOnErrors()); break;
+    case ID_DEBUG_BREAKPOINTS: OnBreakpointsList(); break;
     case ID_VIEW_TOOLBAR: case ID_VIEW_STATUS_BAR: case ID_VIEW_WORKSPACE: case ID_VIEW_OUTPUT:
     case ID_VIEW_CALLSTACK: case ID_VIEW_LOCALS: case ID_VIEW_WATCHES:
         TogglePane(command->number);
@@ -1018,6 +1020,16 @@ void CMainFrame::RefreshBreakpointMarkers(CProjectFile& entry)
 {
     if (CLuaView* view = wxGetApp().FindFileView(&entry))
         entry.ApplyBreakpointMarkers(view->GetEditor());
+}
+
+// The open editors' markers are where their breakpoints are now: the list starts from them.
+void CMainFrame::OnBreakpointsList()
+{
+    for (const auto& entry : m_project.GetFiles())
+        if (CLuaView* view = wxGetApp().FindFileView(entry.get()))
+            view->GetEditor().SyncBreakpoints(*entry);
+    CBreakpointsDlg::Show(this, m_project, [this](CProjectFile& entry) { RefreshBreakpointMarkers(entry); });
+    FocusActiveEditor();
 }
 
 // A build or a run whose messages nobody can see is no use: a hidden output pane comes back.

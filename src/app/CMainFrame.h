@@ -163,6 +163,7 @@ private:
     void OnGo();
     void OnExecute();
     void OnRestart();
+    void OnBreakpointsList();
     void OnArrangeWindows(int number);
     void TogglePane(int number);
 

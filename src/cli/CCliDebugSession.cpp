@@ -2,8 +2,10 @@
 // serves the run's messages while it waits for the run or for the next command line.
 #include "cli/CCliDebugSession.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "cli/CCliCommandReader.h"
 #include "cli/CCliProjectUI.h"
@@ -73,6 +75,42 @@ bool SplitFileLine(const std::string& rest, std::string& file, std::string& line
     if (fileEnd == std::string::npos)
         return false;
     file = rest.substr(0, fileEnd + 1);
+    return true;
+}
+
+// "FILE LINE --if EXPR --hits RULE --log TEXT": the options (any, in any order) each run to the
+// next one or the end of the line. False with `error` set for a hit rule that is none.
+bool SplitBreakOptions(std::string& rest, BreakpointOptions& options, bool& any, std::string& error)
+{
+    static const char* const names[] = {" --if ", " --hits ", " --log "};
+    any = false;
+    size_t first = std::string::npos;
+    for (const char* name : names)
+        first = std::min(first, rest.find(name));
+    if (first == std::string::npos)
+        return true;
+    any = true;
+    std::string tail = rest.substr(first);
+    rest.erase(first);
+    while (!tail.empty()) {
+        size_t which = 0;
+        while (which < 3 && tail.compare(0, std::strlen(names[which]), names[which]) != 0)
+            ++which;
+        const size_t start = std::strlen(names[which]);
+        size_t end = std::string::npos;
+        for (const char* name : names)
+            end = std::min(end, tail.find(name, start));
+        const std::string value = tail.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (which == 0)
+            options.condition = value;
+        else if (which == 2)
+            options.log = value;
+        else if (!options.SetHitText(value)) {
+            error = "--hits takes N, >=N or %N, not '" + value + "'";
+            return false;
+        }
+        tail = end == std::string::npos ? "" : tail.substr(end);
+    }
     return true;
 }
 
@@ -147,7 +185,8 @@ int CCliDebugSession::Debug(int commandFd)
     return 0;
 }
 
-void CCliDebugSession::ToggleBreakpoint(const std::string& file, const std::string& lineText, bool set)
+void CCliDebugSession::ToggleBreakpoint(const std::string& file, const std::string& lineText, bool set,
+                                        const BreakpointOptions* options)
 {
     int line = 0;
     if (!ParseInt(lineText, line) || line < 1) {
@@ -163,18 +202,20 @@ void CCliDebugSession::ToggleBreakpoint(const std::string& file, const std::stri
         Complain("no line with code in " + entry->GetPath());
         return;
     }
-    if (set)
+    if (options != nullptr)
+        entry->SetBreakpointOptions(line, *options);
+    else if (set)
         entry->AddBreakpoint(line);
     else
         entry->RemoveBreakpoint(line);
-    SaveToggle(entry->GetPath(), line, set);
+    SaveToggle(entry->GetPath(), line, set, options);
 }
 
 // Other commands may have changed the project file since the session read it (breakpoints,
 // settings, files): the toggle is made to the file as it is now, read and saved under its
 // lock as the break command does, so nothing they saved is overwritten. The moves the run's
 // start made to lines with code are made there too, from the same objects.
-void CCliDebugSession::SaveToggle(const std::string& file, int line, bool set)
+void CCliDebugSession::SaveToggle(const std::string& file, int line, bool set, const BreakpointOptions* options)
 {
     CCliProjectUI ui;
     CProject current(ui);
@@ -185,7 +226,9 @@ void CCliDebugSession::SaveToggle(const std::string& file, int line, bool set)
     CProjectFile* entry = current.FindFile(file);
     if (entry == nullptr)
         return;
-    if (set)
+    if (options != nullptr)
+        entry->SetBreakpointOptions(line, *options);
+    else if (set)
         entry->AddBreakpoint(line);
     else
         entry->RemoveBreakpoint(line);
@@ -271,8 +314,13 @@ bool CCliDebugSession::Execute(const std::string& line)
     } else if (command == "quit") {
         return false;
     } else if (command == "break" || command == "clear") {
-        if (SplitFileLine(rest, file, number))
-            ToggleBreakpoint(file, number, command == "break");
+        BreakpointOptions options;
+        bool withOptions = false;
+        std::string error;
+        if (command == "break" && !SplitBreakOptions(rest, options, withOptions, error))
+            Complain(error);
+        else if (SplitFileLine(rest, file, number))
+            ToggleBreakpoint(file, number, command == "break", withOptions ? &options : nullptr);
         else
             Complain("usage: " + command + " FILE LINE");
     } else if (command == "go") {

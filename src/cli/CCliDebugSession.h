@@ -7,6 +7,7 @@
 #include "cli/CCliDebugView.h"
 #include "cli/CCliQuietBuildUI.h"
 #include "debugger/CDebugSession.h"
+#include "project/BreakpointOptions.h"
 #include "project/CProject.h"
 
 class CProjectFile;
@@ -29,8 +30,10 @@ private:
     bool Go();
     // Executes one command line; false for quit.
     bool Execute(const std::string& line);
-    void ToggleBreakpoint(const std::string& file, const std::string& line, bool set);
-    void SaveToggle(const std::string& file, int line, bool set);
+    // `options`: a break with --if, --hits or --log sets exactly those.
+    void ToggleBreakpoint(const std::string& file, const std::string& line, bool set,
+                          const BreakpointOptions* options = nullptr);
+    void SaveToggle(const std::string& file, int line, bool set, const BreakpointOptions* options = nullptr);
     bool SelectFrame(const std::string& rest);
     void AddWatch(const std::string& expression);
     void PrintHover(const std::string& name);

@@ -82,7 +82,7 @@ const char kNewUsage[] = "new NAME LOCATION [--hello]";
 const char kAddUsage[] = "add PROJECT FILE...";
 const char kRemoveUsage[] = "remove PROJECT FILE";
 const char kSetUsage[] = "set PROJECT [--intermediate DIR] [--output DIR] [--prefix P] [--listing on|off]";
-const char kBreakUsage[] = "break PROJECT FILE LINE [--clear]";
+const char kBreakUsage[] = "break PROJECT FILE LINE [--clear] [--if EXPR] [--hits N|>=N|%N] [--log TEXT] [--disable]";
 const char kInfoUsage[] = "info PROJECT";
 
 int RunNew(const CliArgs& args)
@@ -174,14 +174,36 @@ int RunSet(const CliArgs& args)
     return Save(project);
 }
 
+// The breakpoint gets exactly the options given: `break` without any makes it plain again.
+bool BreakOptions(const ParsedArgs& parsed, BreakpointOptions& options)
+{
+    if (auto it = parsed.values.find("--if"); it != parsed.values.end())
+        options.condition = it->second;
+    if (auto it = parsed.values.find("--log"); it != parsed.values.end())
+        options.log = it->second;
+    options.enabled = parsed.flags.count("--disable") == 0;
+    auto hits = parsed.values.find("--hits");
+    if (hits == parsed.values.end())
+        return true;
+    if (hits->second.empty() || !options.SetHitText(hits->second)) {
+        Fail("--hits takes N (the Nth pass), >=N (from the Nth on) or %N (every Nth), not '" + hits->second + "'");
+        return false;
+    }
+    return true;
+}
+
 int RunBreak(const CliArgs& args)
 {
     ParsedArgs parsed;
-    if (!ParseArgs(args, {"--clear"}, {}, parsed) || parsed.positional.size() != 3)
+    if (!ParseArgs(args, {"--clear", "--disable"}, {"--if", "--hits", "--log"}, parsed) ||
+        parsed.positional.size() != 3)
         return CliUsageError("break");
     int line = 0;
     if (!ParseLine(parsed.positional[2], line))
         return Fail("invalid line number '" + parsed.positional[2] + "' (lines count from 1)");
+    BreakpointOptions options;
+    if (!BreakOptions(parsed, options))
+        return 1;
 
     CCliProjectUI ui;
     CProject project(ui);
@@ -194,7 +216,7 @@ int RunBreak(const CliArgs& args)
     if (parsed.flags.count("--clear"))
         entry->RemoveBreakpoint(line);
     else
-        entry->AddBreakpoint(line);
+        entry->SetBreakpointOptions(line, options);
     return Save(project);
 }
 
@@ -211,6 +233,20 @@ void PrintEntry(const CProjectFile& entry)
     for (int breakpoint : entry.GetBreakpoints())
         line += " " + std::to_string(breakpoint);
     PrintLine(line);
+    // One more line for each breakpoint that is not plain.
+    for (const auto& [number, options] : entry.GetOptionsByLine()) {
+        std::string text = "  breakpoint " + std::to_string(number) + ":";
+        if (!options.condition.empty())
+            text += " if " + options.condition + ";";
+        if (options.hitRule != BreakpointOptions::kEveryPass)
+            text += " hits " + options.GetHitText() + ";";
+        if (!options.log.empty())
+            text += " log " + options.log + ";";
+        if (!options.enabled)
+            text += " disabled;";
+        text.pop_back();
+        PrintLine(text);
+    }
 }
 
 int RunInfo(const CliArgs& args)

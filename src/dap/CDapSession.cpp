@@ -386,6 +386,9 @@ void CDapSession::OnInitialize(const Json& request, const Json& args)
                            {"description", DapTexts::kUncaughtDescription},
                            {"default", true}};
     SendResponse(request, {{"supportsConfigurationDoneRequest", true},
+                           {"supportsConditionalBreakpoints", true},
+                           {"supportsHitConditionalBreakpoints", true},
+                           {"supportsLogPoints", true},
                            {"supportsEvaluateForHovers", true},
                            {"supportsSetVariable", true},
                            {"supportsTerminateRequest", true},
@@ -437,6 +440,16 @@ void CDapSession::OnLaunch(const Json& request, const Json& args)
     SendEvent("initialized");
 }
 
+// condition, hitCondition and logMessage of a source breakpoint; false for a hit condition
+// that is not one of the forms a breakpoint takes.
+bool CDapSession::ReadBreakpointOptions(const Json& breakpoint, BreakpointOptions& options)
+{
+    GetString(breakpoint, "condition", options.condition);
+    GetString(breakpoint, "logMessage", options.log);
+    std::string hits;
+    return !GetString(breakpoint, "hitCondition", hits) || options.SetHitText(hits);
+}
+
 // The answer for one requested line, and the line stored for it (0: none). During a run the
 // line is snapped to code as a toggle in the editor is; before it, the line is stored as
 // given and answered with the line the run's relocation will move it to.
@@ -461,6 +474,8 @@ void CDapSession::OnSetBreakpoints(const Json& request, const Json& args)
     }
     // Lines from `breakpoints`, else from the older `lines`; an unusable entry keeps its place.
     std::vector<int> lines;
+    std::vector<BreakpointOptions> options;
+    std::vector<bool> badHits;
     auto usable = [](long long line) { return line > -2 && line < 1000000000; };
     auto breakpoints = args.find("breakpoints");
     auto legacy = args.find("lines");
@@ -469,6 +484,8 @@ void CDapSession::OnSetBreakpoints(const Json& request, const Json& args)
             long long line = 0;
             const bool ok = breakpoint.is_object() && GetInt(breakpoint, "line", line) && usable(line);
             lines.push_back(ok ? SourceLine(static_cast<int>(line)) : 0);
+            options.emplace_back();
+            badHits.push_back(ok && !ReadBreakpointOptions(breakpoint, options.back()));
         }
     } else if (legacy != args.end() && legacy->is_array()) {
         for (const Json& line : *legacy) {
@@ -488,16 +505,22 @@ void CDapSession::OnSetBreakpoints(const Json& request, const Json& args)
     const bool active = m_session.IsRunActive();
     if (!active)
         entry->LoadValidLines();   // the launch's build compiled it
-    std::vector<int> stored;
-    for (int line : lines) {
+    std::vector<std::pair<int, BreakpointOptions>> stored;
+    options.resize(lines.size());
+    badHits.resize(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
         int keep = 0;
-        answers.push_back(BreakpointAnswer(entry, line, active, keep));
+        if (badHits[i]) {
+            answers.push_back({{"verified", false}, {"line", ClientLine(lines[i])}, {"message", DapTexts::kBadHitCondition}});
+            continue;
+        }
+        answers.push_back(BreakpointAnswer(entry, lines[i], active, keep));
         if (keep > 0)
-            stored.push_back(keep);
+            stored.emplace_back(keep, options[i]);
     }
     entry->ClearBreakpoints();
-    for (int line : stored)
-        entry->AddBreakpoint(line);
+    for (const auto& [line, kept] : stored)
+        entry->SetBreakpointOptions(line, kept);
     m_project.SetModified();
     m_project.SaveProject();
     SendResponse(request, {{"breakpoints", answers}});

@@ -14,6 +14,7 @@
 #include "dap/CDapProjectUI.h"
 #include "debugger/CDebugSession.h"
 #include "debugger/IDebugSessionView.h"
+#include "project/BreakpointOptions.h"
 #include "project/CProject.h"
 
 class CDapChannel;
@@ -100,6 +101,7 @@ private:
 
     bool BuildProject(const Json& request);
     Json BreakpointAnswer(CProjectFile* entry, int line, bool active, int& stored);
+    static bool ReadBreakpointOptions(const Json& breakpoint, BreakpointOptions& options);
 
     CDapChannel& m_channel;
     CDapProjectUI m_ui;

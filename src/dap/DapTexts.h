@@ -36,6 +36,7 @@ inline constexpr const char* kUnknownFilter = "no such exception filter";
 inline constexpr const char* kExceptionId = "error";
 inline constexpr const char* kExceptionDescription = "Paused on an uncaught error";
 inline constexpr const char* kNoException = "the program is not paused at an error";
+inline constexpr const char* kBadHitCondition = "a hit condition is N (the Nth pass), >=N (from the Nth on) or %N (every Nth)";
 
 inline std::string UnknownCommand(const std::string& command)
 {

@@ -24,23 +24,30 @@ void CBreakpointIndex::Reset()
 {
     m_bFilled = true;
     m_files.clear();
+    m_rules.clear();
     m_known.clear();
     m_nKnown = 0;
     std::memset(m_filter, 0, sizeof m_filter);
 }
 
-void CBreakpointIndex::AddFile(const std::string& path, const std::vector<int>& lines)
+void CBreakpointIndex::AddFile(const std::string& path, const std::vector<int>& lines,
+                               const std::map<int, BreakpointOptions>& options)
 {
     if (!m_bFilled)
         Reset();
     if (lines.empty())
         return;
-    File file{path, Path::Normalize(path), lines};
+    File file{path, Path::Normalize(path), lines, {}};
     std::sort(file.lines.begin(), file.lines.end());
     file.lines.erase(std::unique(file.lines.begin(), file.lines.end()), file.lines.end());
     for (int line : file.lines) {
         unsigned bit = static_cast<unsigned>(line) & kFilterMask;
         m_filter[bit >> 6] |= uint64_t{1} << (bit & 63);
+        auto rule = options.find(line);
+        if (rule == options.end() || rule->second.IsPlain() || !rule->second.enabled)
+            continue;
+        file.rules.emplace_back(line, static_cast<int>(m_rules.size()));
+        m_rules.push_back({path, line, rule->second});
     }
     m_files.push_back(std::move(file));
     m_known.clear();
@@ -134,4 +141,13 @@ bool CBreakpointIndex::HasAnyLine(int file, const std::vector<int>& lines) const
             ++b;
     }
     return false;
+}
+
+int CBreakpointIndex::RuleAt(int file, int line) const
+{
+    if (file < 0 || file >= static_cast<int>(m_files.size()))
+        return -1;
+    const std::vector<std::pair<int, int>>& rules = m_files[file].rules;
+    auto it = std::lower_bound(rules.begin(), rules.end(), std::make_pair(line, -1));
+    return it != rules.end() && it->first == line ? it->second : -1;
 }

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "project/BreakpointOptions.h"
 
 class CBreakpointIndex {
 public:
@@ -15,7 +18,20 @@ public:
 
     // Makes the index hold exactly what is added after it (an empty index marks nothing).
     void Reset();
-    void AddFile(const std::string& path, const std::vector<int>& lines);
+    // `options` may hold options of any line; those of the lines given are kept (a breakpoint
+    // that is not plain: its rule).
+    void AddFile(const std::string& path, const std::vector<int>& lines,
+                 const std::map<int, BreakpointOptions>& options = {});
+
+    // A breakpoint that is not plain, as the worker's actions know it.
+    struct Rule {
+        std::string path;
+        int line = 0;
+        BreakpointOptions options;
+    };
+    const std::vector<Rule>& GetRules() const { return m_rules; }
+    // The number of the rule of the breakpoint on `line` of file `file`, -1 for a plain one.
+    int RuleAt(int file, int line) const;
 
     bool IsFilled() const { return m_bFilled; }
     // Filled, and not one breakpoint anywhere.
@@ -52,6 +68,7 @@ private:
         std::string path;
         std::string normalized;
         std::vector<int> lines;   // ascending, no repeats
+        std::vector<std::pair<int, int>> rules;   // (line, rule number), ascending
     };
     // A name met before: its address, its bytes (an address Lua reuses for another string
     // must not match) and what the path comparison found.
@@ -66,6 +83,7 @@ private:
 
     bool m_bFilled = false;
     std::vector<File> m_files;
+    std::vector<Rule> m_rules;
     uint64_t m_filter[kFilterBits / 64] = {};
     std::vector<KnownName> m_known;   // open addressing by address; size a power of two
     size_t m_nKnown = 0;

@@ -130,7 +130,7 @@ void CDebugger::PublishProjectBreakpoints()
     index.Reset();
     if (m_pProject != nullptr && !m_bIgnoreBreakpoints)
         for (const auto& entry : m_pProject->GetFiles())
-            index.AddFile(entry->GetPath(), entry->GetBreakpoints());
+            index.AddFile(entry->GetPath(), entry->GetBreakpoints(), entry->GetOptionsByLine());
     PublishBreakpoints(std::move(index));
 }
 
@@ -513,6 +513,7 @@ void CDebugger::WorkerMain()
         m_nProgramCount = 0;
         ForgetSlots();
         m_functions.StartRun(m_engine.m_L);
+        m_actions.StartRun();
         if (m_bIndexPending.load(std::memory_order_acquire))
             TakePublishedIndex();
         if (m_engine.m_L != nullptr)
@@ -689,6 +690,7 @@ void CDebugger::TakePublishedIndex()
     std::lock_guard<std::mutex> lock(m_indexMutex);
     m_workerIndex = std::move(m_pendingIndex);
     m_bIndexPending.store(false, std::memory_order_relaxed);
+    m_actions.Adopt(m_workerIndex);
     m_bCanTrack = m_workerIndex.IsFilled() && !m_workerIndex.IsEmpty() && luaG_inithooks != nullptr &&
                   m_pProgramHookThread.load() == nullptr;
     ForgetSlots();   // the file numbers are the old index's
@@ -794,11 +796,19 @@ void CDebugger::OnLineHook(lua_State* L, lua_Debug* ar)
     const char* file = source + 1;
     if (modeStops && mode == DM_RUN_TO_CURSOR)
         modeStops = IsTargetFile(file);
-    OnLineEvent(L, file, line, marked && m_workerIndex.HasLine(fileNumber, line), modeStops);
+    OnLineEvent(L, ar, file, fileNumber, line, marked && m_workerIndex.HasLine(fileNumber, line), modeStops);
 }
 
-void CDebugger::OnLineEvent(lua_State* L, const char* file, int line, bool marked, bool modeStops)
+// A breakpoint with a condition, a hit count or a log message is decided here on the worker;
+// only one that stops asks the front end.
+void CDebugger::OnLineEvent(lua_State* L, lua_Debug* ar, const char* file, int fileNumber, int line, bool marked,
+                            bool modeStops)
 {
+    if (marked) {
+        const int rule = m_workerIndex.RuleAt(fileNumber, line);
+        if (rule >= 0)
+            marked = m_actions.Decide(L, ar, rule);
+    }
     bool breakpoint = marked && Notify(WM_DEBUG_QUERY_BREAKPOINT, reinterpret_cast<uintptr_t>(file), line) != 0;
     if (breakpoint || modeStops)
         StopAt(L, file, line);

@@ -10,6 +10,7 @@
 
 #include <corvel/plugin.h>
 
+#include "debugger/CBreakpointActions.h"
 #include "debugger/CBreakpointIndex.h"
 #include "debugger/CFunctionBreakpoints.h"
 #include "debugger/CLuaDebugEngine.h"
@@ -176,7 +177,8 @@ private:
     // The memory cap's handler: the run ends with "not enough memory" (a watch's evaluation fails).
     static void OnMemoryExceeded(lua_State* L);
     void EndOutOfMemory();
-    void OnLineEvent(lua_State* L, const char* file, int line, bool marked, bool modeStops);
+    void OnLineEvent(lua_State* L, lua_Debug* ar, const char* file, int fileNumber, int line, bool marked,
+                     bool modeStops);
     void StopAt(lua_State* L, const char* file, int line);
     // An error about to end the program (CDebuggerErrorStop.cpp): the run stops at the level
     // that raised it, before the stack unwinds; the error then goes on as it would have.
@@ -318,6 +320,8 @@ private:
     CBreakpointIndex m_pendingIndex;
     std::atomic<bool> m_bIndexPending{false};
     CBreakpointIndex m_workerIndex;   // the worker's own copy
+    // Worker only: conditions, hit counts and log points of m_workerIndex's rules.
+    CBreakpointActions m_actions{m_engine};
 
     // What the worker learnt of the function in each call slot of the run's main thread: its
     // source name and its file's number in m_workerIndex. A call forgets the slots it may

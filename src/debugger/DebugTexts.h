@@ -14,6 +14,12 @@ inline constexpr const char* kBreakpointsMoved =
     "to the next valid line.";
 // A watch whose evaluation raised a value that is not a string (only a plug-in can do that).
 inline constexpr const char* kErrorNotString = "(error object is not a string)";
+// A breakpoint's condition or log message that did not compile or raised an error (the line
+// stops); printf formats of the file, line and Lua's message.
+inline constexpr const char* kConditionFailed = "The condition of the breakpoint at %s:%d failed: %s\n";
+inline constexpr const char* kLogFailed = "The log message of the breakpoint at %s:%d failed: %s\n";
+// The error of a condition or log message that Break or Stop ended.
+inline constexpr const char* kActionInterrupted = "interrupted by Break or Stop";
 // Rows of opened values: a function's place of definition, the selected level's upvalues, the
 // row after the first fields of a large table, a table met again on the path to it.
 inline constexpr const char* kDefinedAt = "defined";

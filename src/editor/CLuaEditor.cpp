@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include <wx/dc.h>
 #include <wx/file.h>
@@ -77,6 +78,16 @@ void CLuaEditor::InitSourceMargins()
     Call(SCI_MARKERSETFORE, LINE_MARKER_BREAKPOINT, 0x0000FF);
     Call(SCI_MARKERSETBACK, LINE_MARKER_BREAKPOINT, 0x0000FF);
     Call(SCI_MARKERDEFINE, LINE_MARKER_CURRENT, SC_MARK_ARROW);
+    // Colours are 0xBBGGRR: an amber dot, a green square, a red ring.
+    Call(SCI_MARKERDEFINE, LINE_MARKER_CONDITIONAL, SC_MARK_CIRCLE);
+    Call(SCI_MARKERSETFORE, LINE_MARKER_CONDITIONAL, 0x0060C0);
+    Call(SCI_MARKERSETBACK, LINE_MARKER_CONDITIONAL, 0x00A0FF);
+    Call(SCI_MARKERDEFINE, LINE_MARKER_LOG, SC_MARK_ROUNDRECT);
+    Call(SCI_MARKERSETFORE, LINE_MARKER_LOG, 0x008000);
+    Call(SCI_MARKERSETBACK, LINE_MARKER_LOG, 0x00C000);
+    Call(SCI_MARKERDEFINE, LINE_MARKER_DISABLED, SC_MARK_CIRCLE);
+    Call(SCI_MARKERSETFORE, LINE_MARKER_DISABLED, 0x0000FF);
+    Call(SCI_MARKERSETBACK, LINE_MARKER_DISABLED, 0xFFFFFF);
 }
 
 void CLuaEditor::FitLineNumberMargin()
@@ -165,6 +176,7 @@ bool CLuaEditor::ToggleBreakpointMarker(int line)
 {
     if (HasBreakpointMarker(line)) {
         Call(SCI_MARKERDELETE, static_cast<uintptr_t>(line - 1), LINE_MARKER_BREAKPOINT);
+        RemoveOptionsMarkers(line);
         return false;
     }
     Call(SCI_MARKERADD, static_cast<uintptr_t>(line - 1), LINE_MARKER_BREAKPOINT);
@@ -179,6 +191,45 @@ bool CLuaEditor::HasBreakpointMarker(int line) const
 void CLuaEditor::ClearBreakpointMarkers()
 {
     Call(SCI_MARKERDELETEALL, LINE_MARKER_BREAKPOINT);
+    for (const OptionsMarker& marker : m_optionsMarkers)
+        Call(SCI_MARKERDELETEHANDLE, static_cast<uintptr_t>(marker.handle));
+    m_optionsMarkers.clear();
+}
+
+void CLuaEditor::AddBreakpointOptionsMarker(int line, const BreakpointOptions& options)
+{
+    RemoveOptionsMarkers(line);
+    const int marker = !options.enabled        ? LINE_MARKER_DISABLED
+                       : options.IsLogPoint() ? LINE_MARKER_LOG
+                                              : LINE_MARKER_CONDITIONAL;
+    const intptr_t handle = Call(SCI_MARKERADD, static_cast<uintptr_t>(line - 1), marker);
+    if (handle >= 0)
+        m_optionsMarkers.push_back({static_cast<int>(handle), options});
+}
+
+void CLuaEditor::RemoveOptionsMarkers(int line)
+{
+    for (auto it = m_optionsMarkers.begin(); it != m_optionsMarkers.end();) {
+        if (Call(SCI_MARKERLINEFROMHANDLE, static_cast<uintptr_t>(it->handle)) == line - 1) {
+            Call(SCI_MARKERDELETEHANDLE, static_cast<uintptr_t>(it->handle));
+            it = m_optionsMarkers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool CLuaEditor::HasDisabledMarker(int line) const
+{
+    return (Call(SCI_MARKERGET, static_cast<uintptr_t>(line - 1)) & (1 << LINE_MARKER_DISABLED)) != 0;
+}
+
+const BreakpointOptions* CLuaEditor::FindOptionsMarker(int line) const
+{
+    for (const OptionsMarker& marker : m_optionsMarkers)
+        if (Call(SCI_MARKERLINEFROMHANDLE, static_cast<uintptr_t>(marker.handle)) == line - 1)
+            return &marker.options;
+    return nullptr;
 }
 
 void CLuaEditor::AddBreakpointMarker(int line)
@@ -207,6 +258,8 @@ int CLuaEditor::GetCurrentMarkerLine() const
     return line0 < 0 ? 0 : static_cast<int>(line0) + 1;
 }
 
+// The options go where the text has moved their markers; one whose breakpoint marker is gone
+// (its line was joined to a line without one) goes with it.
 void CLuaEditor::StoreBreakpoints(CProjectFile& entry) const
 {
     entry.ClearBreakpoints();
@@ -215,6 +268,27 @@ void CLuaEditor::StoreBreakpoints(CProjectFile& entry) const
         entry.AddBreakpoint(static_cast<int>(line) + 1);
         line = Call(SCI_MARKERNEXT, static_cast<uintptr_t>(line + 1), 1 << LINE_MARKER_BREAKPOINT);
     }
+    for (const OptionsMarker& marker : m_optionsMarkers) {
+        const intptr_t at = Call(SCI_MARKERLINEFROMHANDLE, static_cast<uintptr_t>(marker.handle));
+        if (at >= 0 && (!marker.options.enabled || HasBreakpointMarker(static_cast<int>(at) + 1)))
+            entry.SetBreakpointOptions(static_cast<int>(at) + 1, marker.options);
+    }
+}
+
+void CLuaEditor::SyncBreakpoints(CProjectFile& entry) const
+{
+    std::vector<int> lines;
+    for (intptr_t line = Call(SCI_MARKERNEXT, 0, 1 << LINE_MARKER_BREAKPOINT); line >= 0;
+         line = Call(SCI_MARKERNEXT, static_cast<uintptr_t>(line + 1), 1 << LINE_MARKER_BREAKPOINT))
+        lines.push_back(static_cast<int>(line) + 1);
+    std::map<int, BreakpointOptions> options;
+    for (const OptionsMarker& marker : m_optionsMarkers) {
+        const intptr_t at = Call(SCI_MARKERLINEFROMHANDLE, static_cast<uintptr_t>(marker.handle));
+        if (at >= 0)
+            options[static_cast<int>(at) + 1] = marker.options;
+    }
+    if (lines != entry.GetBreakpoints() || options != entry.GetOptionsByLine())
+        StoreBreakpoints(entry);
 }
 
 void CLuaEditor::SetStackMarker(int line0)

@@ -11,6 +11,7 @@
 #include <wx/gdicmn.h>
 #include <wx/weakref.h>
 
+#include "project/BreakpointOptions.h"
 #include "project/IBreakpointMarkers.h"
 
 class CProjectFile;
@@ -19,7 +20,15 @@ class wxFile;
 
 class CLuaEditor : public IBreakpointMarkers {
 public:
-    enum { LINE_MARKER_BREAKPOINT = 0, LINE_MARKER_CURRENT = 1 };
+    // Markers 2 to 4 lie over a breakpoint that is not plain: a condition or hit count, a log
+    // point, a disabled breakpoint (which has no marker 0).
+    enum {
+        LINE_MARKER_BREAKPOINT = 0,
+        LINE_MARKER_CURRENT = 1,
+        LINE_MARKER_CONDITIONAL = 2,
+        LINE_MARKER_LOG = 3,
+        LINE_MARKER_DISABLED = 4,
+    };
     static constexpr size_t kBlockSize = 131072;
 
     CLuaEditor() = default;
@@ -46,6 +55,14 @@ public:
     bool HasBreakpointMarker(int line) const;
     void ClearBreakpointMarkers() override;
     void AddBreakpointMarker(int line) override;
+    void AddBreakpointOptionsMarker(int line, const BreakpointOptions& options) override;
+    // A disabled breakpoint's marker is on the line.
+    bool HasDisabledMarker(int line) const;
+    // The options of the breakpoint marked on the line (where the text has moved it), or null.
+    const BreakpointOptions* FindOptionsMarker(int line) const;
+    // Makes the entry's breakpoints and their options those the markers show now, telling the
+    // entry only when they differ.
+    void SyncBreakpoints(CProjectFile& entry) const;
     void SetCurrentLine(int line);
     int GetCurrentMarkerLine() const; // line of marker 1, 0 when none
     void StoreBreakpoints(CProjectFile& entry) const;
@@ -132,4 +149,12 @@ private:
     long m_nCallTipStart = -1;
     long m_nBraceAt = -1;
     long m_nBraceMatch = -1;
+    // The options of each marker 2 to 4, by the marker's handle (the control moves markers with
+    // the text, so the handle finds the line).
+    struct OptionsMarker {
+        int handle;
+        BreakpointOptions options;
+    };
+    std::vector<OptionsMarker> m_optionsMarkers;
+    void RemoveOptionsMarkers(int line);
 };

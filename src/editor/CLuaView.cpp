@@ -16,6 +16,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "debugger/DebugMessages.h"
+#include "editor/CBreakpointMenu.h"
 #include "editor/CLuaDoc.h"
 #include "editor/CLuaFrame.h"
 #include "editor/CEditorHost.h"
@@ -131,6 +132,8 @@ bool CLuaView::OnCreate(wxDocument* doc, long flags)
     ctrl->Bind(wxEVT_STC_SAVEPOINTREACHED, &CLuaView::OnSavePointReached, this);
     ctrl->Bind(wxEVT_STC_SAVEPOINTLEFT, &CLuaView::OnSavePointLeft, this);
     ctrl->Bind(wxEVT_STC_MARGINCLICK, &CLuaView::OnMarginClick, this);
+    ctrl->Bind(wxEVT_STC_MARGIN_RIGHT_CLICK, &CLuaView::OnMarginRightClick, this);
+    ctrl->Bind(wxEVT_CONTEXT_MENU, &CLuaView::OnContextMenu, this);
     ctrl->Bind(wxEVT_IDLE, &CLuaView::OnEditorIdle, this);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -198,6 +201,11 @@ void CLuaView::ToggleBreakpoint(int line)
     CProjectFile* entry = doc != nullptr ? doc->GetProjectFile() : nullptr;
     if (entry == nullptr)
         return;
+    // A click on a disabled breakpoint removes it, as on any other.
+    if (m_editor.HasDisabledMarker(line)) {
+        CBreakpointMenu::Remove(*this, line);
+        return;
+    }
     line = CEditorHost::Get().BreakpointToggleLine(*entry, line);
     if (line == 0)
         return;
@@ -395,6 +403,24 @@ void CLuaView::OnMarginClick(wxStyledTextEvent& event)
         return;
     const int line = static_cast<int>(m_editor.Call(Sci::SCI_LINEFROMPOSITION, static_cast<uintptr_t>(event.GetPosition()))) + 1;
     ToggleBreakpoint(line);
+}
+
+void CLuaView::OnMarginRightClick(wxStyledTextEvent& event)
+{
+    if (event.GetMargin() != 1)
+        return;
+    const int line = static_cast<int>(m_editor.Call(Sci::SCI_LINEFROMPOSITION, static_cast<uintptr_t>(event.GetPosition()))) + 1;
+    CBreakpointMenu::Show(*this, line);
+}
+
+// The margins have the breakpoint menu: the editing menu is the text's alone.
+void CLuaView::OnContextMenu(wxContextMenuEvent& event)
+{
+    wxStyledTextCtrl* ctrl = m_editor.GetControl();
+    const wxPoint at = ctrl->ScreenToClient(event.GetPosition());
+    if (event.GetPosition() != wxDefaultPosition && at.x >= 0 && at.x < ctrl->GetMarginWidth(0) + ctrl->GetMarginWidth(1))
+        return;
+    event.Skip();
 }
 
 void CLuaView::OnEditorIdle(wxIdleEvent& event)

@@ -66,6 +66,8 @@ private:
     void OnSavePointReached(wxStyledTextEvent& event);
     void OnSavePointLeft(wxStyledTextEvent& event);
     void OnMarginClick(wxStyledTextEvent& event);
+    void OnMarginRightClick(wxStyledTextEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
     void OnEditorIdle(wxIdleEvent& event);
 
     bool CanPasteCached() const;

@@ -56,6 +56,7 @@ static const CommandInfo kCommands[] = {
     {ID_WINDOW_PREV_RECENT, "ID_WINDOW_PREV_RECENT", "Switch to the document used longest ago\nOldest Document"},
     {ID_WINDOW_NEXT_TAB, "ID_WINDOW_NEXT_TAB", "Switch to the document of the next tab\nNext Tab"},
     {ID_WINDOW_PREV_TAB, "ID_WINDOW_PREV_TAB", "Switch to the document of the previous tab\nPrevious Tab"},
+    {ID_DEBUG_BREAKPOINTS, "ID_DEBUG_BREAKPOINTS", "Lists every breakpoint of the project to enable, disable, edit or delete\nBreakpoints"},
     // The framework's commands, with the framework's standard prompts. Close and Exit have ids of
     // their own: the toolkit would give its stock items keys (Ctrl+W, Ctrl+Q) that no key table has.
     {ID_FILE_NEW, "wxID_NEW", "Create a new document\nNew"},

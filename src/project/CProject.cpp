@@ -9,6 +9,7 @@
 #include "platform/CArchiveWriter.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "project/CBreakpointSideFile.h"
 #include "project/CProjectFile.h"
 #include "project/NewProjectRules.h"
 #include "project/ProjectTexts.h"
@@ -93,6 +94,7 @@ bool CProject::OpenProjectFile(const std::string& path)
     m_strProjectPath = projectPath;
     CArchiveReader reader(bytes);
     Load(reader);
+    CBreakpointSideFile::Read(*this);
     m_bModified = 0;
     RebuildTree();
     ResolveDirectories();
@@ -123,6 +125,10 @@ bool CProject::WriteProjectFile()
     Store(writer);
     if (!FileSystem::WriteFileAtomically(m_strProjectPath, writer.Bytes())) {
         m_prompts.ShowMessage(ProjectTexts::kUnableToOpenProjectFile);
+        return false;
+    }
+    if (!CBreakpointSideFile::Write(*this)) {
+        m_prompts.ShowMessage(ProjectTexts::CannotWriteBreakpoints(CBreakpointSideFile::PathFor(m_strProjectPath)));
         return false;
     }
     return true;

@@ -61,8 +61,14 @@ bool CProjectFile::MatchesPath(const std::string& path) const
     return Path::MakeAbsolute(path) == m_strPath;
 }
 
+// A disabled breakpoint set again is enabled with its options.
 void CProjectFile::AddBreakpoint(int line)
 {
+    if (auto it = m_options.find(line); it != m_options.end()) {
+        it->second.enabled = true;
+        if (it->second.IsPlain())
+            m_options.erase(it);
+    }
     m_breakpoints.insert(line);
     m_nBreakpointLow = std::min(m_nBreakpointLow, line);
     m_nBreakpointHigh = std::max(m_nBreakpointHigh, line);
@@ -72,6 +78,7 @@ void CProjectFile::AddBreakpoint(int line)
 void CProjectFile::RemoveBreakpoint(int line)
 {
     m_breakpoints.erase(line);
+    m_options.erase(line);
     RecomputeBreakpointBounds();
     BreakpointsChanged();
 }
@@ -79,6 +86,7 @@ void CProjectFile::RemoveBreakpoint(int line)
 void CProjectFile::ClearBreakpoints()
 {
     m_breakpoints.clear();
+    m_options.clear();
     RecomputeBreakpointBounds();
     BreakpointsChanged();
 }
@@ -100,6 +108,46 @@ void CProjectFile::ApplyBreakpointMarkers(IBreakpointMarkers& editor) const
     editor.ClearBreakpointMarkers();
     for (int line : GetBreakpoints())
         editor.AddBreakpointMarker(line);
+    for (const auto& [line, options] : m_options)
+        editor.AddBreakpointOptionsMarker(line, options);
+}
+
+const BreakpointOptions* CProjectFile::FindBreakpointOptions(int line) const
+{
+    auto it = m_options.find(line);
+    return it != m_options.end() ? &it->second : nullptr;
+}
+
+void CProjectFile::SetBreakpointOptions(int line, const BreakpointOptions& options)
+{
+    if (options.IsPlain())
+        m_options.erase(line);
+    else
+        m_options[line] = options;
+    if (options.enabled)
+        m_breakpoints.insert(line);
+    else
+        m_breakpoints.erase(line);
+    RecomputeBreakpointBounds();
+    BreakpointsChanged();
+}
+
+std::vector<std::pair<int, BreakpointOptions>> CProjectFile::GetAllBreakpoints() const
+{
+    std::map<int, BreakpointOptions> all = m_options;
+    for (int line : m_breakpoints)
+        all.try_emplace(line);
+    return {all.begin(), all.end()};
+}
+
+void CProjectFile::RestoreBreakpointOptions(int line, BreakpointOptions options)
+{
+    if (HasBreakpoint(line))
+        options.enabled = true;
+    else if (options.enabled)
+        return;
+    if (!options.IsPlain())
+        m_options[line] = std::move(options);
 }
 
 // Fills `lines` with every line entry of the chunk at `path`; false when it cannot be loaded.
@@ -195,8 +243,14 @@ bool CProjectFile::RelocateBreakpoints()
         if (target == line)
             continue;
         m_breakpoints.erase(line);
-        if (target != 0)
+        auto options = m_options.extract(line);
+        if (target != 0) {
             m_breakpoints.insert(target);
+            if (!options.empty() && m_options.count(target) == 0) {
+                options.key() = target;
+                m_options.insert(std::move(options));
+            }
+        }
         changed = true;
     }
     RecomputeBreakpointBounds();
@@ -210,6 +264,7 @@ bool CProjectFile::Load(CArchiveReader& reader, const std::string& projectDir)
     m_nValidHigh = 0;
     // Cleared without notifying: the project reports once when the whole file is read.
     m_breakpoints.clear();
+    m_options.clear();
     RecomputeBreakpointBounds();
 
     std::string stored;

@@ -2,9 +2,13 @@
 // last compiled chunk has code (valid lines), read through lua_getlines.
 #pragma once
 
+#include <map>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
+
+#include "project/BreakpointOptions.h"
 
 class CProject;
 class CArchiveReader;
@@ -41,6 +45,20 @@ public:
     int GetBreakpointLow() const { return m_nBreakpointLow; }
     int GetBreakpointHigh() const { return m_nBreakpointHigh; }
     void ApplyBreakpointMarkers(IBreakpointMarkers& editor) const;
+
+    // The options of a breakpoint, enabled or not; null for a plain one and for no breakpoint.
+    const BreakpointOptions* FindBreakpointOptions(int line) const;
+    // Gives the breakpoint on `line` these options, adding it when there is none. A disabled
+    // breakpoint leaves the project file's list and is kept with its options alone.
+    void SetBreakpointOptions(int line, const BreakpointOptions& options);
+    // A breakpoint, enabled or disabled, is on the line.
+    bool HasAnyBreakpoint(int line) const { return HasBreakpoint(line) || m_options.count(line) != 0; }
+    // Every breakpoint, enabled or not, by line, with its options.
+    std::vector<std::pair<int, BreakpointOptions>> GetAllBreakpoints() const;
+    const std::map<int, BreakpointOptions>& GetOptionsByLine() const { return m_options; }
+    // The side file's record of a line, while the project is read (no notification). An
+    // enabled record whose breakpoint the project file no longer has is dropped.
+    void RestoreBreakpointOptions(int line, BreakpointOptions options);
 
     bool LoadValidLines();
     // The object may have changed (a build): its lines are read again at their next use.
@@ -80,6 +98,8 @@ private:
     std::string m_strPath;
     std::string m_strRelativePath;
     std::unordered_set<int> m_breakpoints;
+    // Breakpoints that are not plain: enabled ones (also in m_breakpoints) and disabled ones.
+    std::map<int, BreakpointOptions> m_options;
     int m_nBreakpointLow = NO_LOW;
     int m_nBreakpointHigh = 0;
     // A cache of the object's lines, filled on first use.

@@ -1,5 +1,7 @@
-// The two marker operations an entry needs of an editor to show its breakpoints.
+// The marker operations an entry needs of an editor to show its breakpoints.
 #pragma once
+
+struct BreakpointOptions;
 
 class IBreakpointMarkers {
 public:
@@ -8,4 +10,7 @@ public:
     virtual void ClearBreakpointMarkers() = 0;
     // Adds the breakpoint marker on a 1-based source line.
     virtual void AddBreakpointMarker(int line) = 0;
+    // Marks a breakpoint that is not plain (drawn over the breakpoint marker of an enabled one);
+    // an editor that keeps the options with the marker moves them with the text.
+    virtual void AddBreakpointOptionsMarker(int /*line*/, const BreakpointOptions& /*options*/) {}
 };

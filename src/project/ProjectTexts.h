@@ -24,6 +24,12 @@ inline std::string AlreadyExists(const std::string& path)
     return path + " already exists. Do you want to replace it?";
 }
 
+// The breakpoint side file beside the project file could not be written.
+inline std::string CannotWriteBreakpoints(const std::string& path)
+{
+    return "Unable to save the breakpoint options to " + path;
+}
+
 inline constexpr const char* kPrefixNotPlain = "Output file prefix cannot contain / or \\, nor be . or ..";
 
 // No real project file comes near this size; a larger one is refused before it is read.

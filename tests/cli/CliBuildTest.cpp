@@ -128,7 +128,7 @@ TEST_F(CliBuildTest, UsageErrorsPrintTheirCommandsUsageLine)
         {{"compile", lpr}, "compile PROJECT FILE"},
         {{"locate"}, "locate LINE"},
         {{"set", lpr, "--prefix"}, "set PROJECT [--intermediate DIR] [--output DIR] [--prefix P] [--listing on|off]"},
-        {{"break", lpr}, "break PROJECT FILE LINE [--clear]"},
+        {{"break", lpr}, "break PROJECT FILE LINE [--clear] [--if EXPR] [--hits N|>=N|%N] [--log TEXT] [--disable]"},
         {{"new", "Demo"}, "new NAME LOCATION [--hello]"},
     };
     for (const Case& c : cases) {

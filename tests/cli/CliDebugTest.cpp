@@ -427,6 +427,49 @@ TEST_F(CliDebug, DebugStopsAtAnUncaughtErrorWithItsMessage)
     EXPECT_EQ(CliWithInput({"run", Lpr(), "--no-error-stop"}, "").status, 1);
 }
 
+// break --if, --hits and --log: a condition stops only on its pass, a hit count on the Nth
+// pass, a log point prints among the program's output and does not stop; info lists them;
+// break without them makes the breakpoint plain again.
+TEST_F(CliDebug, ConditionsHitCountsAndLogPointsFromTheCommandLine)
+{
+    Project({{"main.lua", "for i = 1, 6 do\n"         // 1
+                          "  _ALERT('pass ' .. i)\n"  // 2
+                          "  local sq = i * i\n"      // 3
+                          "end\n"}});                 // 4
+    const std::string m = Main();
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), m, "2", "--if", "i == 2 or i == 5"}).status, 0);
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), m, "3", "--hits", "%3", "--log", "i={i}, i*i={i * i}"}).status, 0);
+    ChildResult info = RunChild({kCli, "info", Lpr()});
+    EXPECT_NE(info.out.find("| breakpoints: 2 3\n"
+                            "  breakpoint 2: if i == 2 or i == 5\n"
+                            "  breakpoint 3: hits %3; log i={i}, i*i={i * i}\n"),
+              std::string::npos)
+        << info.out;
+    ChildResult result = CliWithInput({"debug", Lpr()}, "go\ngo\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string stop = "#0 ,,main," + m + " | " + m + ":2\n";
+    const std::string loop = "local (for limit) | number | 6.000000\nlocal (for step) | number | 1.000000\n";
+    EXPECT_EQ(result.out, "pass 1\n"
+                          "stopped " + m + ":2\n" + stop +
+                          "local i | number | 2.000000\n" + loop +
+                          "paused\n"
+                          "pass 2\npass 3\ni=3, i*i=9\npass 4\n"
+                          "stopped " + m + ":2\n" + stop +
+                          "local i | number | 5.000000\n" + loop +
+                          "paused\n"
+                          "pass 5\npass 6\ni=6, i*i=36\n"
+                          "The program has exited...\n"
+                          "exited\n");
+
+    ChildResult bad = RunChild({kCli, "break", Lpr(), m, "3", "--hits", "0"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("--hits takes N"), std::string::npos) << bad.err;
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), m, "2"}).status, 0);
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), m, "3", "--disable"}).status, 0);
+    info = RunChild({kCli, "info", Lpr()});
+    EXPECT_NE(info.out.find("| breakpoints: 2\n  breakpoint 3: disabled\n"), std::string::npos) << info.out;
+}
+
 // The Bar's hidden session: a table's fields listed and a nested one opened, a local, a field
 // and an upvalue changed, and the program printing the changed values once it runs on.
 TEST_F(CliDebug, FieldsSetAndUpvaluesAtAStop)
@@ -470,4 +513,28 @@ TEST_F(CliDebug, FieldsSetAndUpvaluesAtAStop)
                           "corvel-cli: cannot set q(1): " + std::string(DebugTexts::kBadTarget) + "\n"
                           "corvel-cli: n is number : 101.000000, which has no fields\n"
                           "corvel-cli: cannot set t.nosuch.x: it is not a field of a table\n");
+}
+
+// break in a session takes the same options; each runs to the next option or the line's end.
+TEST_F(CliDebug, BreakInASessionTakesAConditionAHitCountAndALogMessage)
+{
+    Project({{"main.lua", kLoop}});
+    const std::string m = Main();
+    // After the pause: a log point on line 3, and line 2 stopping on its second pass from then
+    // on, so line 3 has logged in between.
+    ChildResult result = CliWithInput({"debug", Lpr()}, "pause\n"
+                                                        "break " + m + " 3 --hits x\n"
+                                                        "break " + m + " 3 --log n is {n} --if n > 0\n"
+                                                        "break " + m + " 2 --hits 2\n"
+                                                        "go\nprint n\nstop\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "corvel-cli: --hits takes N, >=N or %N, not 'x'\n");
+    const size_t logged = result.out.find("\nn is ");
+    const size_t stop = result.out.find("stopped " + m + ":2\n", logged);
+    EXPECT_NE(logged, std::string::npos) << result.out;
+    EXPECT_NE(stop, std::string::npos) << result.out;
+    const ChildResult info = RunChild({kCli, "info", Lpr()});
+    EXPECT_NE(info.out.find("| breakpoints: 2 3\n  breakpoint 2: hits 2\n  breakpoint 3: if n > 0; log n is {n}\n"),
+              std::string::npos)
+        << info.out;
 }

@@ -413,8 +413,9 @@ test('the VS Code extension starts the adapter and its initial configuration deb
     const initialized = dc.waitForEvent('initialized');
     const capabilities = (await dc.initializeRequest()).body;
     assert.deepEqual(capabilities, {
-        supportsConfigurationDoneRequest: true, supportsEvaluateForHovers: true, supportsSetVariable: true,
-        supportsTerminateRequest: true, supportsExceptionInfoRequest: true,
+        supportsConditionalBreakpoints: true, supportsConfigurationDoneRequest: true, supportsEvaluateForHovers: true,
+        supportsHitConditionalBreakpoints: true, supportsLogPoints: true, supportsSetVariable: true, supportsTerminateRequest: true,
+        supportsExceptionInfoRequest: true,
         exceptionBreakpointFilters: [{ filter: 'uncaught', label: 'Uncaught errors', default: true,
                                        description: 'Stop where an error is raised that no pcall catches, before the program ends' }],
     });

@@ -1,0 +1,219 @@
+// Breakpoints that carry a condition, a hit count or a log message, decided on the worker and
+// driven through the session as every front end drives it.
+#include <gtest/gtest.h>
+
+#include "DebugSession.h"
+#include "debugger/CSimpleCondition.h"
+#include "debugger/ExpressionNames.h"
+#include "lua/LuaApi.h"
+#include "project/CProjectFile.h"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// A loop whose line 3 runs once per pass with i from 1 to 10.
+const char kLoop[] = "local total = 0\n"
+                     "for i = 1, 10 do\n"
+                     "  total = total + i\n"
+                     "end\n"
+                     "_ALERT('total ' .. total .. '\\n')\n";
+
+BreakpointOptions Options(const std::string& condition, const std::string& hits = "", const std::string& log = "")
+{
+    BreakpointOptions options;
+    options.condition = condition;
+    EXPECT_TRUE(options.SetHitText(hits)) << hits;
+    options.log = log;
+    return options;
+}
+
+// The value of `i` at each stop of the run, resuming after each.
+Strings StopsOfI(DebugSession& s)
+{
+    Strings values;
+    while (s.WaitStop()) {
+        values.push_back(s.session.Evaluate("i"));
+        s.session.Resume();
+    }
+    return values;
+}
+
+std::string Number(int n)
+{
+    return "number : " + std::to_string(n) + ".000000";
+}
+
+} // namespace
+
+struct StopCase {
+    const char* condition;
+    const char* hits;
+    Strings stops;
+};
+
+class ConditionalStops : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(ConditionalStops, TheLineStopsOnlyOnTheRightPasses)
+{
+    DebugSession s;
+    s.Add("main.lua", kLoop);
+    s.Entry("main.lua").SetBreakpointOptions(3, Options(GetParam().condition, GetParam().hits));
+    ASSERT_TRUE(s.Go());
+    EXPECT_EQ(StopsOfI(s), GetParam().stops);
+    // Passes that do not stop never ask the front end.
+    EXPECT_EQ(s.Messages({WM_DEBUG_QUERY_BREAKPOINT}).size(), GetParam().stops.size());
+    EXPECT_NE(s.frame.output.find("total 55"), std::string::npos) << s.frame.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConditionalStops,
+    ::testing::Values(StopCase{"i == 4", "", {Number(4)}},
+                      // Locals of the frame and globals both resolve; nil and false do not stop.
+                      StopCase{"total > 20 and i ~= 9", "", {Number(7), Number(8), Number(10)}},
+                      StopCase{"nil", "", {}}, StopCase{"false", "", {}},
+                      StopCase{"", "3", {Number(3)}}, StopCase{"", ">=9", {Number(9), Number(10)}},
+                      StopCase{"", "%4", {Number(4), Number(8)}},
+                      // The hit count counts the passes whose condition held.
+                      StopCase{"i > 5", "2", {Number(7)}}));
+
+TEST(ConditionalBreakpoints, AConditionThatFailsIsReportedOnceAndStops)
+{
+    struct Case {
+        const char* condition;
+        const char* message;
+    };
+    for (const Case& c : {Case{"i ==", "condition:1: unexpected symbol near `<eof>'"}, Case{"i .. nil", "attempt to concatenate"}}) {
+        DebugSession s;
+        s.Add("main.lua", kLoop);
+        s.Entry("main.lua").SetBreakpointOptions(3, Options(c.condition));
+        ASSERT_TRUE(s.Go());
+        ASSERT_TRUE(s.WaitStop()) << c.condition;
+        EXPECT_EQ(s.Stop(), "main.lua:3");
+        EXPECT_TRUE(s.session.StoppedAtBreakpoint());
+        s.session.Resume();
+        ASSERT_TRUE(s.WaitStop());   // it fails on every pass, and stops on each
+        s.debugger.StopDebuggingAndWait();
+        const std::string& out = s.frame.output;
+        const std::string report = "The condition of the breakpoint at " + s.Entry("main.lua").GetPath() + ":3 failed: ";
+        const size_t at = out.find(report);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_NE(out.find(c.message, at), std::string::npos) << out;
+        EXPECT_EQ(out.find(report, at + 1), std::string::npos) << "reported twice:\n" << out;
+    }
+}
+
+TEST(ConditionalBreakpoints, LogPointsPrintInOrderWithTheProgramAndDoNotStop)
+{
+    DebugSession s;
+    s.Add("main.lua", "local t = {name = 'x'}\n"
+                      "for i = 1, 3 do\n"
+                      "  _ALERT('before ' .. i)\n"
+                      "  t[i] = i * i\n"
+                      "end\n");
+    s.Entry("main.lua").SetBreakpointOptions(4, Options("i ~= 2", "", "i={i} sq={i * i} {t.name} {{lit}} {nil} { {5} }"));
+    ASSERT_TRUE(s.Go());
+    EXPECT_FALSE(s.WaitStop());
+    const std::string& out = s.frame.output;
+    EXPECT_EQ(out.rfind("before 1\ni=1 sq=1 x {lit} nil table: ", 0), 0u) << out;
+    EXPECT_NE(out.find("before 2\nbefore 3\ni=3 sq=9 x {lit} nil table: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("i=2"), std::string::npos) << out;
+}
+
+TEST(ConditionalBreakpoints, AConditionSeesUpvaluesAndTheStoppingFrameOfACoroutine)
+{
+    DebugSession s;
+    s.Add("main.lua", "local limit = loadlib('stdlib.dll') and 3\n"
+                      "local co = coroutine.create(function(n)\n"
+                      "  for k = 1, limit + n do\n"
+                      "    coroutine.yield(k)\n"
+                      "  end\n"
+                      "end)\n"
+                      "while coroutine.resume(co, 5) do end\n");
+    s.Entry("main.lua").SetBreakpointOptions(4, Options("k == limit"));
+    ASSERT_TRUE(s.Go());
+    ASSERT_TRUE(s.WaitStop());
+    EXPECT_EQ(s.session.Evaluate("k"), Number(3));
+    s.session.Resume();
+    EXPECT_FALSE(s.WaitStop());
+}
+
+TEST(ConditionalBreakpoints, AConditionThatNeverEndsIsEndedByStop)
+{
+    DebugSession s;
+    s.Add("main.lua", kLoop);
+    s.Entry("main.lua").SetBreakpointOptions(3, Options("(function() while true do end end)()"));
+    ASSERT_TRUE(s.Go());
+    s.debugger.StopDebuggingAndWait();
+    EXPECT_FALSE(s.debugger.IsRunActive());
+}
+
+TEST(ConditionalBreakpoints, HitCountsKeepCountingWhenAnotherBreakpointChangesMidRun)
+{
+    DebugSession s;
+    s.Add("main.lua", kLoop);
+    s.Entry("main.lua").SetBreakpointOptions(3, Options("", "%3"));
+    ASSERT_TRUE(s.Go());
+    ASSERT_TRUE(s.WaitStop());
+    EXPECT_EQ(s.session.Evaluate("i"), Number(3));
+    s.Break("main.lua", 5);   // a new index reaches the worker
+    s.session.Resume();
+    EXPECT_EQ(StopsOfI(s), (Strings{Number(6), Number(9), "nil : "}));
+}
+
+// A condition is handed only the frame values it names: fields, keywords, strings and comments
+// name none; a log message's names are its {expr} parts'.
+TEST(ExpressionNamesTest, OnlyNamesReadFromTheFrameAreFound)
+{
+    struct Case {
+        const char* expression;
+        Strings names;
+    };
+    for (const Case& c : {Case{"i == 4", {"i"}}, Case{"t.x > a:len() and not b", {"a", "b", "t"}},
+                          Case{"s .. 'x y' .. \"z\" .. [[w]] -- c\n", {"s"}}, Case{"f(1.5e3, n)", {"f", "n"}},
+                          Case{"t . field", {"t"}}, Case{"nil or true and k", {"k"}}})
+        EXPECT_EQ(ExpressionNames::OfExpression(c.expression), c.names) << c.expression;
+    EXPECT_EQ(ExpressionNames::OfLogMessage("a {x.y} b {{z}} {f(w)} c"), (Strings{"f", "w", "x"}));
+}
+
+// Every condition decided without Lua means what Lua makes of it, for values of each type.
+TEST(SimpleConditionTest, DecidesAsLuaDoesOrLeavesItToLua)
+{
+    lua_State* L = lua_open();
+    const char* const values[] = {"nil", "true", "false", "0", "4", "4.5", "-2", "'4'", "'abc'", "''", "{}", "print"};
+    const char* const conditions[] = {"a", "a == b", "a ~= b", "a < b", "a <= b", "a > b", "a >= b", "a == 4",
+                                      "a ~= 'abc'", "a < 4.5", "4 >= a", "a == nil", "a ~= false", "a == true"};
+    int decided = 0;
+    for (const char* condition : conditions) {
+        CSimpleCondition simple;
+        ASSERT_TRUE(simple.Parse(condition)) << condition;
+        for (const char* a : values) {
+            for (const char* b : values) {
+                const std::string setup = std::string("a = ") + a + "; b = " + b;
+                ASSERT_EQ(luaL_loadbuffer(L, setup.c_str(), setup.size(), "=setup") || lua_pcall(L, 0, 0, 0), 0);
+                const std::string check = std::string("return ") + condition;
+                ASSERT_EQ(luaL_loadbuffer(L, check.c_str(), check.size(), "=check"), 0);
+                const int status = lua_pcall(L, 0, 1, 0);
+                const bool holds = status == 0 && lua_toboolean(L, -1);
+                lua_settop(L, 0);
+                lua_getglobal(L, "a");
+                lua_getglobal(L, "b");
+                const int left = simple.LeftName() == "a" ? 1 : simple.LeftName() == "b" ? 2 : 0;
+                const int right = simple.RightName() == "a" ? 1 : simple.RightName() == "b" ? 2 : 0;
+                const CSimpleCondition::Result result = simple.Decide(L, left, right);
+                lua_settop(L, 0);
+                if (result == CSimpleCondition::kUndecided)
+                    continue;
+                ++decided;
+                EXPECT_EQ(status, 0) << condition << " with a=" << a << " b=" << b << " cannot be decided here";
+                EXPECT_EQ(result == CSimpleCondition::kTrue, holds) << condition << " with a=" << a << " b=" << b;
+            }
+        }
+    }
+    EXPECT_GT(decided, 1000);
+    lua_close(L);
+    for (const char* notSimple : {"a.b == 1", "f(x)", "a == b == c", "-a < 1", "a == 'x\\n'", "a and b", "nil", "4 == 4"}) {
+        CSimpleCondition simple;
+        EXPECT_FALSE(simple.Parse(notSimple)) << notSimple;
+    }
+}
