@@ -521,10 +521,11 @@ TEST_F(CliDebug, BreakInASessionTakesAConditionAHitCountAndALogMessage)
     Project({{"main.lua", kLoop}});
     const std::string m = Main();
     // After the pause: a log point on line 3, and line 2 stopping on its second pass from then
-    // on, so line 3 has logged in between.
+    // on, so line 3 has logged in between (the pause may take the program before its first
+    // pass, where n is 0).
     ChildResult result = CliWithInput({"debug", Lpr()}, "pause\n"
                                                         "break " + m + " 3 --hits x\n"
-                                                        "break " + m + " 3 --log n is {n} --if n > 0\n"
+                                                        "break " + m + " 3 --log n is {n} --if n >= 0\n"
                                                         "break " + m + " 2 --hits 2\n"
                                                         "go\nprint n\nstop\n");
     EXPECT_EQ(result.status, 0) << result.err;
@@ -534,7 +535,7 @@ TEST_F(CliDebug, BreakInASessionTakesAConditionAHitCountAndALogMessage)
     EXPECT_NE(logged, std::string::npos) << result.out;
     EXPECT_NE(stop, std::string::npos) << result.out;
     const ChildResult info = RunChild({kCli, "info", Lpr()});
-    EXPECT_NE(info.out.find("| breakpoints: 2 3\n  breakpoint 2: hits 2\n  breakpoint 3: if n > 0; log n is {n}\n"),
+    EXPECT_NE(info.out.find("| breakpoints: 2 3\n  breakpoint 2: hits 2\n  breakpoint 3: if n >= 0; log n is {n}\n"),
               std::string::npos)
         << info.out;
 }
