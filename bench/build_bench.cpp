@@ -1,6 +1,7 @@
 // Build benchmark: a generated project of 2,000 small Lua files. Compares a full build through
-// the pipeline with a plain loop that starts luac on the same files directly (no pipes, no
-// reader thread, no shell), and times an up-to-date build, which runs no compiler at all.
+// the pipeline (its compiles side by side on every core) with a plain loop that starts luac on
+// the same files one after another directly (no pipes, no reader thread, no shell): target at
+// most 0.3. Also times an up-to-date build, which runs no compiler at all: target 50 ms.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "platform/Path.h"
 #include "platform/Process.h"
 #include "project/BuildTools.h"
+#include "project/COrderedJobs.h"
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
 #include "support/TempDir.h"

@@ -1,8 +1,8 @@
 // output_bench: a program that prints a lot, and a very large file. In the real IDE (under
 // Xvfb: run it with xvfb-run -a) a debug run prints 200,000 lines, timed from Go to the Debug
 // tab's "The program has exited..."; the ratio is to the stock interpreter writing the same
-// lines to a file (target at most 3). Also printed: the longest stretch in which the window's
-// event loop did not run during that debug run, and the time to open a 20 MB Lua file to its
+// lines to a file (target at most 1.5). Also printed: the longest stretch in which the window's
+// event loop did not run during that debug run (target at most 50 ms), and the time to open a 20 MB Lua file to its
 // first paint (target at most 1 s).
 #include <algorithm>
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,6 +37,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 int kLines = 200000; // a smaller count may be given as the first argument
+constexpr int kRounds = 5;
 constexpr size_t kBigFile = 20 * 1024 * 1024;
 
 double Seconds(Clock::duration d)
@@ -128,16 +130,12 @@ CProjectFile* MakeProject(CMainFrame* frame, const std::string& dir, const std::
     return frame->GetProject().FindFile(dir + "/" + file);
 }
 
-int DebugOutputBench(CMainFrame* frame, const std::string& dir)
+// One debug run of the printing program from Go to the exit message; false when it did not end
+// or the Debug tab does not hold every line in order.
+bool TimeDebugRun(CMainFrame* frame, double& seconds, double& longestGap)
 {
-    if (MakeProject(frame, dir, "print.lua", std::string(kLoadStdlib) + Loop()) == nullptr) {
-        std::fprintf(stderr, "output_bench: the project could not be made\n");
-        return 1;
-    }
-    std::ofstream(dir + "/stock.lua", std::ios::binary) << Loop();
-    const double stock = StockSeconds(dir + "/stock.lua", dir + "/stock.txt");
-    CScintillaView* debug = frame->GetOutputBar()->GetTabView(COutputBar::TAB_DEBUG);
-    double longestGap = 0;
+    // The window is up and painted before the user presses Go; its first paint is no part of the run.
+    SpinUntil([] { return false; }, 0.3);
     const auto start = Clock::now();
     frame->RunCommand(ID_BUILD_GO);
     // The run has ended when the pane's last full line is the exit message.
@@ -147,17 +145,47 @@ int DebugOutputBench(CMainFrame* frame, const std::string& dir)
         return lines > 1 && editor.GetLine(lines - 1) == "The program has exited...\n";
     };
     const bool ended = RunLoopUntil([&] { return frame->GetMode() == UIMODE_PROJECT && exited(); }, 300, &longestGap);
-    const double ide = Seconds(Clock::now() - start);
-    const std::string text = debug->GetEditor().GetBytes();
-    // The text in order: every line once, as the program printed it.
+    seconds = Seconds(Clock::now() - start);
+    const std::string text = frame->GetOutputBar()->GetTabView(COutputBar::TAB_DEBUG)->GetEditor().GetBytes();
     std::string expected;
     for (int i = 1; i <= kLines; ++i)
         expected += "output line " + std::to_string(i) + "\n";
-    const bool correct = ended && text.compare(0, expected.size(), expected) == 0;
-    std::printf("output_bench: %d printed lines under a debug run in the IDE: %.2f s; stock interpreter to a file: "
-                "%.3f s; ratio %.2f (target at most 3)%s\n",
-                kLines, ide, stock, ide / stock, correct ? "" : " -- TEXT WRONG OR RUN NOT ENDED");
-    std::printf("  longest time the window went unserved during the run (10 ms timer ticks): %.0f ms\n",
+    return ended && text.compare(0, expected.size(), expected) == 0;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Rounds of the stock interpreter and the IDE taken in turn, so a busy machine weighs on both.
+int DebugOutputBench(CMainFrame* frame, const std::string& dir)
+{
+    if (MakeProject(frame, dir, "print.lua", std::string(kLoadStdlib) + Loop()) == nullptr) {
+        std::fprintf(stderr, "output_bench: the project could not be made\n");
+        return 1;
+    }
+    std::ofstream(dir + "/stock.lua", std::ios::binary) << Loop();
+    std::vector<double> stock, ide;
+    double longestGap = 0;
+    bool correct = true;
+    for (int round = 0; round < kRounds && correct; ++round) {
+        stock.push_back(StockSeconds(dir + "/stock.lua", dir + "/stock.txt"));
+        ide.push_back(0);
+        correct = TimeDebugRun(frame, ide.back(), longestGap);
+    }
+    std::printf("output_bench: %d printed lines under a debug run in the IDE: %.3f s; stock interpreter to a file: "
+                "%.3f s (medians of %d rounds); ratio %.2f (target at most 1.5)%s\n",
+                kLines, Median(ide), Median(stock), kRounds, Median(ide) / Median(stock),
+                correct ? "" : " -- TEXT WRONG OR RUN NOT ENDED");
+    std::printf("  rounds: IDE");
+    for (double s : ide)
+        std::printf(" %.3f", s);
+    std::printf(" s; stock");
+    for (double s : stock)
+        std::printf(" %.3f", s);
+    std::printf(" s\n  longest time the window went unserved during the runs (10 ms timer ticks): %.0f ms (target at most 50)\n",
                 longestGap * 1000);
     return correct ? 0 : 1;
 }

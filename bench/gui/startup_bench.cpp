@@ -74,11 +74,8 @@ static Sample StartOnce(const std::string& program, const std::filesystem::path&
     return sample;
 }
 
-static Sample Median(const std::string& program, const std::filesystem::path& scratch, int runs)
+static Sample Median(const std::vector<Sample>& samples)
 {
-    std::vector<Sample> samples;
-    for (int i = 0; i < runs; ++i)
-        samples.push_back(StartOnce(program, scratch));
     auto middle = [&](auto key) {
         std::vector<double> values;
         for (const Sample& s : samples)
@@ -93,20 +90,38 @@ static Sample Median(const std::string& program, const std::filesystem::path& sc
     return result;
 }
 
+static void PrintSpread(const char* name, const std::vector<Sample>& samples)
+{
+    std::vector<double> ms;
+    for (const Sample& s : samples)
+        ms.push_back(s.seconds * 1000);
+    std::sort(ms.begin(), ms.end());
+    std::printf("  %-8s starts: %.0f .. %.0f ms (", name, ms.front(), ms.back());
+    for (size_t i = 0; i < ms.size(); ++i)
+        std::printf(i == 0 ? "%.0f" : " %.0f", ms[i]);
+    std::printf(")\n");
+}
+
 int main(int argc, char** argv)
 {
     if (std::getenv("DISPLAY") == nullptr) {
         std::fprintf(stderr, "startup_bench needs a display: run it as  xvfb-run -a %s\n", argv[0]);
         return 1;
     }
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("corvel-startup-" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch / "config");
     const std::string bin = CORVEL_BIN_DIR;
     StartOnce(bin + "/corvel", scratch);   // warm the file cache for both
     StartOnce(bin + "/bare_window", scratch);
-    const Sample ide = Median(bin + "/corvel", scratch, runs);
-    const Sample bare = Median(bin + "/bare_window", scratch, runs);
+    // Taken in turn, so a machine busy with other work weighs on both alike.
+    std::vector<Sample> ideSamples, bareSamples;
+    for (int i = 0; i < runs; ++i) {
+        ideSamples.push_back(StartOnce(bin + "/corvel", scratch));
+        bareSamples.push_back(StartOnce(bin + "/bare_window", scratch));
+    }
+    const Sample ide = Median(ideSamples);
+    const Sample bare = Median(bareSamples);
     std::filesystem::remove_all(scratch);
     if (ide.seconds < 0 || bare.seconds < 0) {
         std::fprintf(stderr, "a window was not shown within 20 s\n");
@@ -115,7 +130,9 @@ int main(int argc, char** argv)
     std::printf("median of %d starts          shown      RSS        PSS\n", runs);
     std::printf("corvel                     %6.0f ms  %6.1f MB  %6.1f MB\n", ide.seconds * 1000, ide.rssKb / 1024.0, ide.pssKb / 1024.0);
     std::printf("bare AUI frame + one STC   %6.0f ms  %6.1f MB  %6.1f MB\n", bare.seconds * 1000, bare.rssKb / 1024.0, bare.pssKb / 1024.0);
-    std::printf("ratio                      %6.2fx    %6.2fx    %6.2fx   (targets: shown <= 500 ms, memory <= 1.2x)\n",
+    std::printf("ratio                      %6.2fx    %6.2fx    %6.2fx   (targets: shown <= 1.2x, memory <= 1.2x)\n",
                 ide.seconds / bare.seconds, double(ide.rssKb) / bare.rssKb, double(ide.pssKb) / bare.pssKb);
+    PrintSpread("corvel", ideSamples);
+    PrintSpread("bare", bareSamples);
     return 0;
 }

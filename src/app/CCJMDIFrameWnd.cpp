@@ -12,6 +12,8 @@ CCJMDIFrameWnd::CCJMDIFrameWnd() = default;
 
 CCJMDIFrameWnd::~CCJMDIFrameWnd()
 {
+    // The manager goes before the frame's own end, which would otherwise reach back into it.
+    m_mgr.Unbind(wxEVT_SIZE, &CCJMDIFrameWnd::OnManagedSize, this);
     m_mgr.UnInit();
 }
 
@@ -22,8 +24,25 @@ bool CCJMDIFrameWnd::Create(wxDocManager* manager, const wxString& title, const 
                                      wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU))
         return false;
     m_mgr.SetManagedWindow(this);
+    // Ahead of the manager's own handler, which it reaches only through Skip.
+    m_mgr.Bind(wxEVT_SIZE, &CCJMDIFrameWnd::OnManagedSize, this);
     m_mgr.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
     return true;
+}
+
+// The toolkit sends a second size event as the window is mapped, with the client area as it
+// was: laying every pane out and repainting it again would cost tens of milliseconds before
+// the first paint. Everything that changes the panes without a new client area updates the
+// manager itself. The frame's own handlers (its saved placement) still see every event.
+void CCJMDIFrameWnd::OnManagedSize(wxSizeEvent& event)
+{
+    const wxSize client = GetClientSize();
+    if (client == m_laidOutClientSize && client != wxSize()) {
+        ProcessEventLocally(event);
+        return;
+    }
+    m_laidOutClientSize = client;
+    event.Skip();
 }
 
 void CCJMDIFrameWnd::SetInitialSize(int cyTop, int cyBottom, int cxLeft, int cxRight)

@@ -18,7 +18,11 @@
 namespace {
 const char* const kTabLabels[COutputBar::TAB_COUNT] = {"Build", "Debug", "Find in Files"};
 // Queued text waits at most this long, so output keeps flowing while the loop is busy.
-constexpr int kPaintIntervalMs = 50;
+constexpr int kPaintIntervalMs = 20;
+// What one timer turn writes into a pane at most (a few milliseconds of the control's time),
+// so a flood of output never holds the window for long; the rest follows a turn later.
+constexpr size_t kMaxAppendPerTurn = 512 * 1024;
+constexpr int kNextTurnMs = 1;
 } // namespace
 
 COutputBar::COutputBar() : m_timer(this)
@@ -100,15 +104,50 @@ void COutputBar::AppendTabText(int tab, const std::string& text)
     SchedulePaint();
 }
 
+// Text after a quiet spell is written at the loop's next turn (a prompt before the program
+// reads its input shows at once); what follows it within an interval is gathered into one
+// turn. Never written from here: text may come while the frame is being taken down.
 void COutputBar::SchedulePaint()
 {
-    if (!m_timer.IsRunning())
-        m_timer.StartOnce(kPaintIntervalMs);
+    if (m_timer.IsRunning())
+        return;
+    const bool quiet = std::chrono::steady_clock::now() - m_lastTurn >= std::chrono::milliseconds(kPaintIntervalMs);
+    m_timer.StartOnce(quiet ? kNextTurnMs : kPaintIntervalMs);
 }
 
 void COutputBar::OnPaintTimer(wxTimerEvent&)
 {
-    FlushPending();
+    AppendTurn();
+}
+
+void COutputBar::AppendTurn()
+{
+    m_lastTurn = std::chrono::steady_clock::now();
+    if (AppendSomePending())
+        m_timer.StartOnce(kNextTurnMs);
+}
+
+// Writes up to kMaxAppendPerTurn of queued text, cut after a line where it can be; true when
+// some is left.
+bool COutputBar::AppendSomePending()
+{
+    bool left = false;
+    for (int tab = 0; tab < TAB_COUNT; ++tab) {
+        std::string& pending = m_arrPending[tab];
+        if (pending.size() <= kMaxAppendPerTurn) {
+            std::string text;
+            text.swap(pending);
+            if (!text.empty())
+                m_arrViews[tab]->AppendText(text);
+            continue;
+        }
+        size_t cut = pending.rfind('\n', kMaxAppendPerTurn - 1);
+        cut = cut == std::string::npos ? kMaxAppendPerTurn : cut + 1;
+        m_arrViews[tab]->AppendText(pending.data(), cut);
+        pending.erase(0, cut);
+        left = true;
+    }
+    return left;
 }
 
 void COutputBar::FlushPending()

@@ -4,6 +4,7 @@
 // Find in Files line to the hit it lists, and Escape in the pane cancels a Find in Files.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -54,11 +55,14 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void SchedulePaint();
     void OnPaintTimer(wxTimerEvent& event);
+    void AppendTurn();
+    bool AppendSomePending();
 
     CScintillaView* m_arrViews[TAB_COUNT] = {};
     CProgramInputBox* m_pInputBox = nullptr;
     std::string m_arrPending[TAB_COUNT];
     wxTimer m_timer;
+    std::chrono::steady_clock::time_point m_lastTurn;
     std::function<bool(const std::string&)> m_findGoToHit;
     std::function<void()> m_findCancel;
 };

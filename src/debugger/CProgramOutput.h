@@ -36,7 +36,10 @@ public:
     void Flush();
 
 private:
-    static constexpr size_t kFlushSize = 64 * 1024;
+    // The worker waits for the frame only past this much: the handing thread sends every few
+    // milliseconds, so a smaller bound would hold a printing program up whenever the window is
+    // busy painting for a moment.
+    static constexpr size_t kFlushSize = 1024 * 1024;
     void HandOver();
     void ThreadMain();
 

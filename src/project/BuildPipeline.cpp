@@ -13,8 +13,10 @@
 #include "platform/Process.h"
 #include "project/BuildTexts.h"
 #include "project/BuildTools.h"
+#include "project/CBuildTextBuffer.h"
 #include "project/CChunkSourcesMemo.h"
 #include "project/CExecutor.h"
+#include "project/COrderedJobs.h"
 #include "project/CProject.h"
 #include "project/CProjectFile.h"
 
@@ -185,7 +187,11 @@ static bool IsChunkOf(const std::string& path, const std::vector<std::string>& f
 
 bool CProjectFile::Compile()
 {
-    IBuildLog& log = m_pProject->BuildLog();
+    return CompileTo(m_pProject->BuildLog());
+}
+
+bool CProjectFile::CompileTo(IBuildLog& log) const
+{
     log.AppendBuildText(GetFileName() + "\n");
     if (FileSystem::Exists(m_strPath) && !FileSystem::IsRegularFile(m_strPath)) {
         log.AppendBuildText(BuildTexts::SourceNotRegular(m_strPath));
@@ -298,42 +304,74 @@ bool CProject::CheckDistinctObjects()
 }
 
 // The project file allows an entry that names a directory; the build stops on it by name
-// rather than let luac read a directory.
+// rather than let luac read a directory. The entries are looked at on every core; the first
+// in project order is named.
 bool CProject::CheckEntriesAreFiles()
 {
-    for (const auto& entry : m_arrFiles) {
-        if (!entry->NamesDirectory())
-            continue;
-        m_buildLog.AppendBuildText(BuildTexts::EntryIsDirectory(entry->GetRelativePath(), entry->GetPath()));
-        return false;
-    }
-    return true;
+    bool named = false;
+    const auto job = [this](size_t index) {
+        const CProjectFile& entry = *m_arrFiles[index];
+        COrderedJobs::Result result;
+        if (entry.NamesDirectory()) {
+            result.ok = false;
+            result.text = BuildTexts::EntryIsDirectory(entry.GetRelativePath(), entry.GetPath());
+        }
+        return result;
+    };
+    COrderedJobs::Run(m_arrFiles.size(), job, [&](size_t, const COrderedJobs::Result& result) {
+        if (result.ok || named)
+            return;
+        m_buildLog.AppendBuildText(result.text);
+        named = true;
+    });
+    return !named;
 }
 
+// The checks and compiles run on every core; each file's text reaches the Build tab in
+// project order, exactly as a run of one file after another writes it. Objects are distinct
+// (CheckDistinctObjects), so no two compiles write one file.
 int CProject::CompileOutOfDate()
 {
     int failures = 0;
-    for (const auto& entry : m_arrFiles) {
-        if (entry->IsOutOfDate() && !entry->Compile())
+    const auto job = [this](size_t index) {
+        const CProjectFile& entry = *m_arrFiles[index];
+        COrderedJobs::Result result;
+        if (entry.IsOutOfDate()) {
+            CBuildTextBuffer log;
+            result.ok = entry.CompileTo(log);
+            result.text = std::move(log.Text());
+        }
+        return result;
+    };
+    COrderedJobs::Run(m_arrFiles.size(), job, [&](size_t, const COrderedJobs::Result& result) {
+        if (!result.text.empty())
+            m_buildLog.AppendBuildText(result.text);
+        if (!result.ok)
             ++failures;
-    }
+    });
     return failures;
 }
 
-// The debug chunk is out of date when an object is newer, or when it was linked from another
-// file list (a file added or removed since) or in another project directory.
+// The debug chunk is out of date when an object is newer (or either cannot be read), or when
+// it was linked from another file list (a file added or removed since) or in another project
+// directory. The chunk's own time is read once; the objects' times on every core.
 static bool IsLinkOutOfDate(const std::vector<std::unique_ptr<CProjectFile>>& files, const std::string& debugPath)
 {
-    FileSystem::FileTime linked;
-    if (FileSystem::IsSymbolicLink(debugPath) || !FileSystem::GetLastWriteTime(debugPath, linked))
+    FileSystem::FileTime debugTime;
+    if (FileSystem::IsSymbolicLink(debugPath) || !FileSystem::GetLastWriteTime(debugPath, debugTime))
+        return true;
+    bool newer = false;
+    const auto job = [&](size_t index) {
+        FileSystem::FileTime objectTime;
+        const bool ok = FileSystem::GetLastWriteTime(files[index]->GetObjectPath(), objectTime) && objectTime <= debugTime;
+        return COrderedJobs::Result{ok, std::string()};
+    };
+    COrderedJobs::Run(files.size(), job, [&](size_t, const COrderedJobs::Result& result) { newer = newer || !result.ok; });
+    if (newer)
         return true;
     std::vector<std::string> sources;
-    for (const auto& entry : files) {
-        FileSystem::FileTime object;
-        if (!FileSystem::GetLastWriteTime(entry->GetObjectPath(), object) || object > linked)
-            return true;
+    for (const auto& entry : files)
         sources.push_back(entry->GetPath());
-    }
     return !IsChunkOf(debugPath, sources);
 }
 

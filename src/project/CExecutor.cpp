@@ -22,10 +22,15 @@ const size_t kGrowStep = 1024;
 // A compile that ends sooner never calls the wait hook.
 const auto kHookInterval = std::chrono::milliseconds(15);
 
-std::function<void()>& WaitHook()
+struct WaitHookSlot {
+    std::function<void()> hook;
+    std::thread::id thread;
+};
+
+WaitHookSlot& WaitHook()
 {
-    static std::function<void()> hook;
-    return hook;
+    static WaitHookSlot slot;
+    return slot;
 }
 
 } // namespace
@@ -89,10 +94,16 @@ void CExecutor::PrepAndLaunchRedirectedChild(int stdoutFd, int stdinFd, int stde
     m_bStarted = true;
 }
 
+// A run on a thread that does not serve the hook reads the pipe itself: nothing else has to
+// happen while it waits, so a reader thread would only cost its start.
 void CExecutor::StartReader()
 {
     if (m_hOutputRead < 0)
         return;
+    if (!HookAppliesHere()) {
+        ReadAndHandleOutput();
+        return;
+    }
     try {
         m_hReaderThread = std::thread(&CExecutor::ReaderMain, this);
     } catch (const std::system_error& e) {
@@ -146,7 +157,19 @@ void CExecutor::Append(const char* data, size_t size)
 
 void CExecutor::SetWaitHook(std::function<void()> hook)
 {
-    WaitHook() = std::move(hook);
+    WaitHook().thread = std::this_thread::get_id();
+    WaitHook().hook = std::move(hook);
+}
+
+bool CExecutor::HookAppliesHere()
+{
+    return WaitHook().hook && WaitHook().thread == std::this_thread::get_id();
+}
+
+void CExecutor::CallWaitHook()
+{
+    if (HookAppliesHere())
+        WaitHook().hook();
 }
 
 void CExecutor::ReaderMain()
@@ -159,9 +182,9 @@ void CExecutor::ReaderMain()
 
 void CExecutor::WaitForReader()
 {
-    const std::function<void()> hook = WaitHook();
-    if (!hook)
+    if (!HookAppliesHere())
         return;
+    const std::function<void()> hook = WaitHook().hook;
     std::unique_lock<std::mutex> lock(m_readerMutex);
     while (!m_readerEnded.wait_for(lock, kHookInterval, [this] { return m_bReaderDone; })) {
         lock.unlock();

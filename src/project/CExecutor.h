@@ -39,12 +39,16 @@ public:
 
     // Called on the waiting thread every few milliseconds while a child that has run for a
     // while is still writing (the IDE repaints its window there, nothing more). Process-wide;
-    // set it from the thread that runs the builds. Empty: the wait just blocks.
+    // it applies to the thread that set it (the one that runs the builds): a run on any other
+    // thread just blocks. Empty: the wait just blocks.
     static void SetWaitHook(std::function<void()> hook);
+    // Calls the wait hook if it applies to this thread; other waits of a build use it too.
+    static void CallWaitHook();
 
 private:
     void PrepAndLaunchRedirectedChild(int stdoutFd, int stdinFd, int stderrFd, const std::string& program,
                                       const std::vector<std::string>& argv);
+    static bool HookAppliesHere();
     void StartReader();
     int ReadAndHandleOutput();
     void Append(const char* data, size_t size);

@@ -14,6 +14,7 @@ class CProject;
 class CArchiveReader;
 class CArchiveWriter;
 class IBreakpointMarkers;
+class IBuildLog;
 
 class CProjectFile {
 public:
@@ -78,8 +79,10 @@ public:
     bool Load(CArchiveReader& reader, const std::string& projectDir);
     void Store(CArchiveWriter& writer) const;
 
-    // Build steps of one entry.
+    // Build steps of one entry. CompileTo writes to `log` instead of the project's Build tab
+    // and touches nothing of the project: it may run beside the compiles of other entries.
     bool Compile();
+    bool CompileTo(IBuildLog& log) const;
     bool IsOutOfDate() const;
 
 private:

@@ -9,6 +9,7 @@
 
 #include "platform/ApiError.h"
 #include "project/BuildTestProject.h"
+#include "project/COrderedJobs.h"
 #include "support/RunChild.h"
 
 namespace {
@@ -219,6 +220,41 @@ TEST_F(CliBuildTest, LocatePrintsThePositionOrFails)
         EXPECT_EQ(run.out, c.out) << c.line;
         EXPECT_EQ(run.status, c.status) << c.line;
     }
+}
+
+} // namespace
+
+namespace {
+
+// 400 files with two failing ones in the middle: corvel-cli prints exactly the Build tab of a
+// build that compiles one file after another, and its compiles overlap (the stand-in compiler
+// passes a file on to luac only once another compile has started beside it).
+TEST_F(CliBuildTest, ManyFilesBuildSideBySideWithTheSequentialText)
+{
+    for (int i = 1; i < 400; ++i) {
+        const std::string n = std::to_string(i);
+        p.AddSource("src/m" + n + ".lua", i == 200 || i == 201 ? "x = = " + n + "\n" : "v" + n + " = " + n + "\n");
+    }
+    ASSERT_TRUE(p.project.SaveProject());
+    COrderedJobs::SetWorkerLimit(1);
+    EXPECT_FALSE(p.project.BuildProject());
+    COrderedJobs::SetWorkerLimit(0);
+    const std::string sequential = p.ui.buildText;
+    ASSERT_TRUE(sequential.ends_with("m399.lua\n2 error(s), build terminated\n"));
+    p.project.Clean();
+
+    // The project's directory holds a quote, so the script finds its marks beside itself.
+    const std::string cli = LonelyCli("#!/bin/bash\nmarks=\"$(dirname \"$0\")/marks\"\n"
+                                      "mkdir -p \"$marks\"; : > \"$marks/$$\"\n"
+                                      "n=0\n"
+                                      "while [ $(ls \"$marks\" | wc -l) -lt 2 ] && [ $n -lt 300 ]; do\n"
+                                      "  sleep 0.01; n=$((n+1))\ndone\n"
+                                      "[ $(ls \"$marks\" | wc -l) -ge 2 ] || echo compiled alone\n"
+                                      "exec -a luac '" + std::string(CORVEL_BIN_DIR) + "/luac' \"$@\"\n");
+    ChildResult run = Run(cli, {"build", lpr});
+    EXPECT_EQ(run.out, sequential);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(FileSystem::Exists(p.project.GetFiles().back()->GetObjectPath()));
 }
 
 } // namespace

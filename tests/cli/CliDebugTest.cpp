@@ -520,9 +520,8 @@ TEST_F(CliDebug, BreakInASessionTakesAConditionAHitCountAndALogMessage)
 {
     Project({{"main.lua", kLoop}});
     const std::string m = Main();
-    // After the pause: a log point on line 3, and line 2 stopping on its second pass from then
-    // on, so line 3 has logged in between (the pause may take the program before its first
-    // pass, where n is 0).
+    // After the pause (at line 1, or inside the loop): a log point on line 3, and line 2
+    // stopping on its second pass from then on, so line 3 has logged in between.
     ChildResult result = CliWithInput({"debug", Lpr()}, "pause\n"
                                                         "break " + m + " 3 --hits x\n"
                                                         "break " + m + " 3 --log n is {n} --if n >= 0\n"

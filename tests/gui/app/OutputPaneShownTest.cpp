@@ -65,7 +65,10 @@ TEST_F(OutputPaneShownTest, BuildsAndADebugRunShowTheHiddenPaneWithTheirTab)
             Key(c.key, c.modifiers);
         else
             m_pFrame->RunCommand(c.command);
-        EXPECT_TRUE(WaitUntil([&] { return m_pFrame->GetMode() == 1 && OutputShown(); }, 5000));
+        // Go's run may still be starting when its key has been handled: wait for its end too.
+        EXPECT_TRUE(WaitUntil([&] {
+            return m_pFrame->GetMode() == 1 && OutputShown() && !m_pFrame->GetSession().IsRunActive();
+        }, 5000));
         EXPECT_EQ(ActiveTab(), c.tab);
     }
 }

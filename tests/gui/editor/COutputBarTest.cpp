@@ -1,5 +1,8 @@
 // The output pane and its text panes: tabs and pane ids, read-only writing, batched text kept
 // in order, and the double-click jump from a message line.
+#include <memory>
+#include <vector>
+
 #include <wx/uiaction.h>
 
 #include "EditorFixture.h"
@@ -126,6 +129,40 @@ TEST_F(COutputBarTest, QueuedTextArrivesInOrderAndClearDropsIt)
     m_pBar->AppendTabText(1, "kept\n");
     EXPECT_EQ(PaneText(m_pBar->GetTabView(1)), "kept\n");
     EXPECT_EQ(PaneText(m_pBar->GetTabView(0)), "");
+}
+
+// A flood of output reaches the pane in turns of at most half a megabyte, each ending at a line
+// end, so the window is served between them.
+TEST_F(COutputBarTest, AFloodIsWrittenInBoundedTurnsCutAtLineEnds)
+{
+    auto* view = dynamic_cast<CScintillaView*>(m_pBar->GetView(1));
+    std::string flood;
+    for (int i = 0; flood.size() < 3 * 1024 * 1024; ++i)
+        flood += "a line of the flood, number " + std::to_string(i) + "\n";
+    PumpEvents(60);
+    m_pBar->AppendTabText(1, "prompt> ");
+    EXPECT_TRUE(WaitUntil([&] { return PaneText(view) == "prompt> "; }, 1000));
+
+    wxStyledTextCtrl* control = view->GetEditor().GetControl();
+    view->GetEditor().Call(SCI_SETMODEVENTMASK, 0x1); // SC_MOD_INSERTTEXT
+    auto inserts = std::make_shared<std::vector<int>>();
+    control->Bind(wxEVT_STC_MODIFIED, [control, inserts](wxStyledTextEvent& event) {
+        inserts->push_back(event.GetLength());
+        EXPECT_EQ(control->GetCharAt(event.GetPosition() + event.GetLength() - 1), '\n');
+    });
+    std::string expected = "prompt> ";
+    for (size_t at = 0; at < flood.size(); at += 64 * 1024) {
+        const std::string part = flood.substr(at, 64 * 1024); // parts end anywhere in a line
+        m_pBar->AppendTabText(1, part);
+    }
+    expected += flood;
+    EXPECT_TRUE(WaitUntil([&] { return static_cast<size_t>(view->GetEditor().Call(SCI_GETLENGTH)) == expected.size(); },
+                          5000));
+    view->GetEditor().Call(SCI_SETMODEVENTMASK, 0);
+    EXPECT_EQ(PaneText(view), expected);
+    EXPECT_GE(inserts->size(), 6u);
+    for (int length : *inserts)
+        EXPECT_LE(length, 512 * 1024);
 }
 
 // A program's output may hold NUL bytes: every byte reaches the pane, which shows a NUL as it

@@ -17,9 +17,10 @@ void CIdeTest::TearDown()
 {
     if (m_pFrame != nullptr) {
         CMessageBoxAnswers answers(wxNO);
-        if (m_pFrame->GetMode() >= 2)
+        if (m_pFrame->GetMode() >= 2 || m_pFrame->GetSession().IsRunActive())
             answers.Queue(wxOK);
-        Close();
+        // A window left open here would only fail later, inside the framework's clean-up.
+        EXPECT_TRUE(Close()) << "the window did not close";
     }
 }
 
