@@ -135,7 +135,8 @@ TEST_F(COutputBarTest, QueuedTextArrivesInOrderAndClearDropsIt)
 // end, so the window is served between them.
 TEST_F(COutputBarTest, AFloodIsWrittenInBoundedTurnsCutAtLineEnds)
 {
-    auto* view = dynamic_cast<CScintillaView*>(m_pBar->GetView(1));
+    auto* view = RawView(*m_pBar, 1);
+    ASSERT_NE(view, nullptr);
     std::string flood;
     for (int i = 0; flood.size() < 3 * 1024 * 1024; ++i)
         flood += "a line of the flood, number " + std::to_string(i) + "\n";
