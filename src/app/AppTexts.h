@@ -17,6 +17,11 @@ inline constexpr const char* kRecoveryQuestion =
     "Corvel did not close normally. Restore the unsaved changes of %d document(s)?\n\n%s";
 inline constexpr const char* kRecoveryUntitled = "(untitled document)";
 inline constexpr const char* kRecoveryMore = "(and %d more)";
+// The Debug tab's input field, and what a stop at an error shows in the status bar and the tab.
+inline constexpr const char* kProgramInputHint = "Input for the program: Enter sends the line, Ctrl+D ends the input";
+inline constexpr const char* kStoppedAtError = "Stopped at an error: ";
+// The settings key of Debug > Break on Errors.
+inline constexpr const char* kBreakOnErrorsKey = "/Debug/BreakOnErrors";
 // File > Recent Projects.
 inline constexpr const char* kRecentProjectPlaceholder = "Recent Project";
 inline constexpr const char* kRecentProjectPrompt = "Open this project";

@@ -27,6 +27,8 @@
 #include "EmbeddedResources.h"
 #include "app/AppTexts.h"
 #include "app/CMainFrame.h"
+#include "app/COutputBar.h"
+#include "app/CProgramInputBox.h"
 #include "app/CRecoveryStore.h"
 #include "editor/CLuaDoc.h"
 #include "editor/CommandIds.h"
@@ -159,6 +161,7 @@ bool CCorvelApp::InitInstance(const std::vector<wxString>& args)
     }
     SetTopWindow(m_pMainFrame);
     m_pMainFrame->GetDebugger().SetProgramInput(&m_programInput);
+    ConnectProgramInput();
     m_pMainFrame->GetDebugger().SetMemoryLimitMB(m_pSettings->ReadLong(kMemoryLimitKey, 0));
     m_pMainFrame->Bind(wxEVT_DESTROY, &CCorvelApp::OnMainFrameGone, this);
     m_pMainFrame->SetMode(0);
@@ -543,4 +546,24 @@ void CCorvelApp::OpenHelpTarget(int command)
     default:
         break;
     }
+}
+
+// The Debug tab's input field writes to the run's input pipe; what it sent shows in the tab.
+void CCorvelApp::ConnectProgramInput()
+{
+    COutputBar* output = m_pMainFrame->GetOutputBar();
+    if (output == nullptr || output->GetInputBox() == nullptr)
+        return;
+    CProgramInputBox::Handlers handlers;
+    handlers.send = [this, output](const std::string& line) {
+        if (m_programInput.Send(line))
+            output->EchoInput(line);
+        return m_programInput.HasPending();
+    };
+    handlers.flush = [this] {
+        m_programInput.Flush();
+        return m_programInput.HasPending();
+    };
+    handlers.end = [this] { m_programInput.EndAfterSent(); };
+    output->GetInputBox()->SetHandlers(std::move(handlers));
 }

@@ -66,6 +66,7 @@ public:
     wxDocTemplate* m_pDocTemplate = nullptr;
 
 private:
+    void ConnectProgramInput();
     void InstallResources();
     void InstallApiErrorReporter();
     void SelectSettings();

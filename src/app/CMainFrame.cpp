@@ -26,6 +26,7 @@
 #include "app/CDocumentSwitcher.h"
 #include "app/CFindInFiles.h"
 #include "app/COutputBar.h"
+#include "app/CProgramInputBox.h"
 #include "app/CSessionKeeper.h"
 #include "app/CVariablesBar.h"
 #include "app/CWatchList.h"
@@ -87,6 +88,7 @@ bool CMainFrame::Create(wxDocManager* manager)
     EnableDocking(CBRS_ALIGN_ANY);
     CreatePanes();
     RestoreLayout();
+    RestoreDebugSettings();
     AddDebugToolBar();
     if (m_wndOutput != nullptr) {
         m_pFindInFiles = std::make_unique<CFindInFiles>(*this, *m_wndOutput, m_project);
@@ -247,6 +249,24 @@ void CMainFrame::AddDebugToolBar()
     m_mgr.AddPane(m_wndDebugToolBar, wxAuiPaneInfo().Name("DebugToolBar").ToolbarPane().Top().Row(0).Position(0)
                                          .CaptionVisible(false).Floatable(false).Movable(false));
     m_mgr.Update();
+}
+
+// Break on Errors is on unless the user turned it off.
+void CMainFrame::RestoreDebugSettings()
+{
+    bool on = true;
+    if (wxConfigBase* config = wxConfigBase::Get(false))
+        config->Read(AppTexts::kBreakOnErrorsKey, &on, true);
+    m_session.SetBreakOnErrors(on);
+}
+
+void CMainFrame::SetBreakOnErrors(bool on)
+{
+    m_session.SetBreakOnErrors(on);
+    if (wxConfigBase* config = wxConfigBase::Get(false)) {
+        config->Write(AppTexts::kBreakOnErrorsKey, on);
+        config->Flush();
+    }
 }
 
 void CMainFrame::SaveLayout()
@@ -511,6 +531,7 @@ bool CMainFrame::IsCommandChecked(int number, bool& checkable)
     case ID_VIEW_STATUS_BAR: return m_wndStatusBar != nullptr && m_wndStatusBar->IsShown();
     case ID_VIEW_WORKSPACE: case ID_VIEW_OUTPUT: case ID_VIEW_CALLSTACK: case ID_VIEW_LOCALS: case ID_VIEW_WATCHES:
         return IsBarVisible(WxIdOf(number));
+    case ID_DEBUG_BREAK_ON_ERRORS: return m_session.GetBreakOnErrors();
     default:
         checkable = false;
         return false;
@@ -647,6 +668,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
     case ID_DEBUG_STEP_OVER: m_session.StepOver(); break;
     case ID_DEBUG_STEP_OUT: m_session.StepOut(); break;
     case ID_DEBUG_RUN_TO_CURSOR: m_session.RunToCursor(); break;
+    case ID_DEBUG_BREAK_ON_ERRORS: SetBreakOnErrors(!m_session.GetBreakOnErrors()); break;
     case ID_DEBUG_BREAKPOINTS: OnBreakpointsList(); break;
     case ID_VIEW_TOOLBAR: case ID_VIEW_STATUS_BAR: case ID_VIEW_WORKSPACE: case ID_VIEW_OUTPUT:
     case ID_VIEW_CALLSTACK: case ID_VIEW_LOCALS: case ID_VIEW_WATCHES:
@@ -1085,6 +1107,9 @@ void CMainFrame::BeforeBuild()
 void CMainFrame::OnModeChanged(int mode, int)
 {
     SetMode(mode);
+    if (m_wndOutput != nullptr && m_wndOutput->GetInputBox() != nullptr)
+        m_wndOutput->GetInputBox()->Enable(mode == UIMODE_RUN || mode == UIMODE_BREAK);
+    ShowErrorStop(mode);
     m_pendingBreak.OnModeChanged(mode);
     if (mode == UIMODE_RUN) {
         m_runTimer.StartOnce(100);
@@ -1093,6 +1118,24 @@ void CMainFrame::OnModeChanged(int mode, int)
     m_runTimer.Stop();
     if (mode != UIMODE_BREAK && m_wndCallStack != nullptr)
         m_wndCallStack->Clear();
+}
+
+// A stop at an error says so in the status bar and the Debug tab; the next mode puts the status
+// bar back.
+void CMainFrame::ShowErrorStop(int mode)
+{
+    if (mode == UIMODE_BREAK && m_session.StoppedAtError()) {
+        const std::string text = AppTexts::kStoppedAtError + m_session.GetErrorMessage();
+        SetStatusText(wxString::FromUTF8(text), 0);
+        if (m_wndOutput != nullptr) {
+            m_wndOutput->ActivateTab(OUTPUT_TAB_DEBUG);
+            m_wndOutput->AppendTabText(OUTPUT_TAB_DEBUG, text + "\n");
+        }
+        m_bErrorShown = true;
+    } else if (m_bErrorShown) {
+        m_bErrorShown = false;
+        SetStatusText(AppTexts::kReady, 0);
+    }
 }
 
 void CMainFrame::OnShowPosition(const std::string& file, int line)

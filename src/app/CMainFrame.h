@@ -129,6 +129,9 @@ private:
     void ClearCallStackOfLongRun();
     void CreatePanes();
     void RestoreLayout();
+    void RestoreDebugSettings();
+    void SetBreakOnErrors(bool on);
+    void ShowErrorStop(int mode);
     void SaveLayout();
     void ShowOutputPane();
     void AddDebugToolBar();
@@ -184,6 +187,7 @@ private:
     // Break: the status bar tells of a program that does not stop at once (inside a C call).
     CPendingBreak m_pendingBreak{*this, m_session};
     int m_nShownMode = -1;   // the mode the key table, menus and title show
+    bool m_bErrorShown = false;   // the status bar tells of an error's stop
 
     bool m_bDocumentMenu = false;
     bool m_bHaveMenuBar = false;

@@ -1,11 +1,15 @@
 // The output pane's tabs, the batched writing into them, and the jump from a message line.
 #include "app/COutputBar.h"
 
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "app/AppTexts.h"
 #include "app/CCJMDIFrameWnd.h"
 #include "app/CMainFrame.h"
+#include "app/CProgramInputBox.h"
 #include "app/CScintillaView.h"
 #include "editor/CEditorHost.h"
 #include "editor/CLuaView.h"
@@ -42,9 +46,32 @@ bool COutputBar::OnCreate()
 {
     if (!CNotifyTabBar::OnCreate())
         return false;
-    for (int tab = 0; tab < TAB_COUNT; ++tab)
-        m_arrViews[tab] = AddView<CScintillaView>(wxString::FromUTF8(kTabLabels[tab]));
+    for (int tab = 0; tab < TAB_COUNT; ++tab) {
+        if (tab == TAB_DEBUG)
+            AddDebugPage();
+        else
+            m_arrViews[tab] = AddView<CScintillaView>(wxString::FromUTF8(kTabLabels[tab]));
+    }
     return true;
+}
+
+// The Debug tab: the program's output above the field that types its input.
+void COutputBar::AddDebugPage()
+{
+    auto* page = new wxPanel(GetTabParent());
+    m_arrViews[TAB_DEBUG] = new CScintillaView(page);
+    m_pInputBox = new CProgramInputBox(page);
+    m_pInputBox->Enable(false);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_arrViews[TAB_DEBUG], 1, wxEXPAND);
+    sizer->Add(m_pInputBox, 0, wxEXPAND);
+    page->SetSizer(sizer);
+    AddView(wxString::FromUTF8(kTabLabels[TAB_DEBUG]), page);
+}
+
+void COutputBar::EchoInput(const std::string& text)
+{
+    AppendTabText(TAB_DEBUG, text);
 }
 
 CScintillaView* COutputBar::GetTabView(int tab)
@@ -158,9 +185,12 @@ intptr_t COutputBar::OnMessageNotify(CScintillaView* view, wxStyledTextEvent& ev
 
 bool COutputBar::GoToMessage(const std::string& line)
 {
+    // The line that tells of a stop at an error names the error's position after its prefix.
+    const std::string prefix = AppTexts::kStoppedAtError;
+    const std::string message = line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
     std::string file;
     int number = 0;
-    if (!ParseMessageLocation(line, file, number))
+    if (!ParseMessageLocation(message, file, number))
         return false;
     CEditorHost::Get().ShowSourceLine(file.c_str(), number);
     return true;

@@ -13,6 +13,7 @@
 #include "app/CNotifyTabBar.h"
 
 class CCJMDIFrameWnd;
+class CProgramInputBox;
 class CScintillaView;
 
 class COutputBar : public CNotifyTabBar {
@@ -32,6 +33,10 @@ public:
     void AppendTabText(int tab, const std::string& text);
     // Writes all queued text into the panes now.
     void FlushPending();
+    // The input field under the Debug tab (none before the bar is created).
+    CProgramInputBox* GetInputBox() const { return m_pInputBox; }
+    // What the user sent the program, shown in the Debug tab as a terminal shows it.
+    void EchoInput(const std::string& text);
 
     intptr_t OnViewNotify(CScintillaView* view, wxStyledTextEvent& event) override;
     // Shows the source line that a message line names; false when it names none.
@@ -43,6 +48,7 @@ protected:
     bool OnCreate() override;
 
 private:
+    void AddDebugPage();
     intptr_t OnMessageNotify(CScintillaView* view, wxStyledTextEvent& event);
     intptr_t OnFindNotify(CScintillaView* view, wxStyledTextEvent& event);
     void FocusEditorAfterJump();
@@ -53,6 +59,7 @@ private:
     bool AppendSomePending();
 
     CScintillaView* m_arrViews[TAB_COUNT] = {};
+    CProgramInputBox* m_pInputBox = nullptr;
     std::string m_arrPending[TAB_COUNT];
     wxTimer m_timer;
     std::chrono::steady_clock::time_point m_lastTurn;

@@ -18,6 +18,8 @@ public:
     explicit CCliDebugSession(bool debugging);
 
     bool Open(const std::string& projectPath);
+    // corvel-cli debug --no-error-stop: an uncaught error ends the run without a stop first.
+    void SetBreakOnErrors(bool on) { m_session.SetBreakOnErrors(on); }
     // corvel-cli run: 0 when the program ended without a run-time error.
     int Run();
     // corvel-cli debug: commands read from `commandFd` until quit or their end.

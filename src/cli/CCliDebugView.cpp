@@ -100,7 +100,10 @@ void CCliDebugView::PrintWatches() const
 
 void CCliDebugView::PrintStop() const
 {
-    PrintLine("stopped " + m_pSession->GetStopFile() + ":" + std::to_string(m_pSession->GetStopLine()));
+    std::string stop = "stopped " + m_pSession->GetStopFile() + ":" + std::to_string(m_pSession->GetStopLine());
+    if (m_pSession->StoppedAtError())
+        stop += " error: " + m_pSession->GetErrorMessage();
+    PrintLine(stop);
     for (size_t row = 0; row < m_pSession->GetRows().size(); ++row)
         PrintRow(row);
     PrintLocals();

@@ -16,10 +16,11 @@ namespace {
 
 struct RunArgs {
     std::string project;
-    std::string input;   // the program's standard input; "" keeps the default
+    std::string input;      // the program's standard input; "" keeps the default
+    bool errorStop = true;  // debug only: an uncaught error stops the program first
 };
 
-bool ParseRunArgs(const CliArgs& args, RunArgs& parsed)
+bool ParseRunArgs(const CliArgs& args, RunArgs& parsed, bool debugging)
 {
     bool haveProject = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -27,6 +28,8 @@ bool ParseRunArgs(const CliArgs& args, RunArgs& parsed)
             if (i + 1 == args.size())
                 return false;
             parsed.input = args[++i];
+        } else if (debugging && args[i] == "--no-error-stop") {
+            parsed.errorStop = false;
         } else if (args[i].size() > 2 && args[i].compare(0, 2, "--") == 0) {
             CliFail("unknown option " + args[i]);
             return false;
@@ -56,7 +59,7 @@ bool RedirectStandardInput(const std::string& path)
 int RunCommand(const CliArgs& args)
 {
     RunArgs parsed;
-    if (!ParseRunArgs(args, parsed))
+    if (!ParseRunArgs(args, parsed, false))
         return CliUsageError("run");
     CCliDebugSession session(false);
     if (!session.Open(parsed.project))
@@ -91,9 +94,10 @@ int DebugCommand(const CliArgs& args)
     if (!args.empty() && args[0] == "--attach")
         return DebugAttached(args);
     RunArgs parsed;
-    if (!ParseRunArgs(args, parsed))
+    if (!ParseRunArgs(args, parsed, true))
         return CliUsageError("debug");
     CCliDebugSession session(true);
+    session.SetBreakOnErrors(parsed.errorStop);
     if (!session.Open(parsed.project))
         return 1;
     // A closed standard input is a script without commands (-1).
@@ -104,6 +108,8 @@ int DebugCommand(const CliArgs& args)
 }
 
 CliCommandRegistration s_run("run", "run PROJECT [--input FILE]", RunCommand);
-CliCommandRegistration s_debug("debug", "debug PROJECT [--input FILE] | debug --attach ADDRESS [--state N]   (commands on stdin)", DebugCommand);
+CliCommandRegistration s_debug("debug",
+                               "debug PROJECT [--input FILE] [--no-error-stop] | debug --attach ADDRESS [--state N]   (commands on stdin)",
+                               DebugCommand);
 
 } // namespace

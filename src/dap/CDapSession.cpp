@@ -66,6 +66,7 @@ CDapSession::CDapSession(CDapChannel& channel, IDapHost* host) : m_channel(chann
         {"attach", &CDapSession::OnAttach},
         {"setBreakpoints", &CDapSession::OnSetBreakpoints},
         {"setExceptionBreakpoints", &CDapSession::OnSetExceptionBreakpoints},
+        {"exceptionInfo", &CDapSession::OnExceptionInfo},
         {"configurationDone", &CDapSession::OnConfigurationDone},
         {"threads", &CDapSession::OnThreads},
         {"stackTrace", &CDapSession::OnStackTrace},
@@ -318,6 +319,16 @@ void CDapSession::OnRunEnded(int status)
 
 void CDapSession::OnRunPaused()
 {
+    if (m_session.StoppedAtError()) {
+        m_bEntryPending = false;
+        m_bPauseRequested = false;
+        SendEvent("stopped", {{"reason", "exception"},
+                              {"description", DapTexts::kExceptionDescription},
+                              {"text", ClientText(m_session.GetErrorMessage())},
+                              {"threadId", 1},
+                              {"allThreadsStopped", true}});
+        return;
+    }
     const char* reason = "step";
     if (m_session.StoppedAtBreakpoint())
         reason = "breakpoint";
@@ -397,13 +408,19 @@ void CDapSession::OnInitialize(const Json& request, const Json& args)
     m_bLinesStartAt1 = GetBool(args, "linesStartAt1", true);
     m_bColumnsStartAt1 = GetBool(args, "columnsStartAt1", true);
     m_phase = Phase::Initialized;
+    const Json uncaught = {{"filter", DapTexts::kUncaughtFilter},
+                           {"label", DapTexts::kUncaughtLabel},
+                           {"description", DapTexts::kUncaughtDescription},
+                           {"default", true}};
     SendResponse(request, {{"supportsConfigurationDoneRequest", true},
                            {"supportsConditionalBreakpoints", true},
                            {"supportsHitConditionalBreakpoints", true},
                            {"supportsLogPoints", true},
                            {"supportsEvaluateForHovers", true},
                            {"supportsSetVariable", true},
-                           {"supportsTerminateRequest", true}});
+                           {"supportsTerminateRequest", true},
+                           {"supportsExceptionInfoRequest", true},
+                           {"exceptionBreakpointFilters", Json::array({uncaught})}});
 }
 
 // The build as Go does it: its text goes out as console output while it runs.
@@ -540,10 +557,53 @@ void CDapSession::OnSetBreakpoints(const Json& request, const Json& args)
     SendResponse(request, {{"breakpoints", answers}});
 }
 
-void CDapSession::OnSetExceptionBreakpoints(const Json& request, const Json&)
+// The one filter: whether an uncaught error stops the run. The filters come as `filters` (ids)
+// and `filterOptions` (objects with a filterId), as clients send them; a request with neither
+// leaves it as it is; an unknown filter is answered as not verified.
+void CDapSession::OnSetExceptionBreakpoints(const Json& request, const Json& args)
 {
-    // No filters are offered, so there is nothing to set.
-    SendResponse(request, {{"breakpoints", Json::array()}});
+    Json answers = Json::array();
+    std::vector<Json> ids;
+    bool given = false;
+    if (auto filters = args.find("filters"); filters != args.end() && filters->is_array()) {
+        given = true;
+        ids.insert(ids.end(), filters->begin(), filters->end());
+    }
+    if (auto options = args.find("filterOptions"); options != args.end() && options->is_array()) {
+        given = true;
+        for (const Json& option : *options)
+            ids.push_back(option.is_object() && option.contains("filterId") ? option["filterId"] : Json());
+    }
+    if (!given) {
+        SendResponse(request, {{"breakpoints", answers}});
+        return;
+    }
+    bool uncaught = false;
+    for (const Json& filter : ids) {
+        const bool known = filter.is_string() && filter.get<std::string>() == DapTexts::kUncaughtFilter;
+        uncaught = uncaught || known;
+        if (known)
+            answers.push_back({{"verified", true}});
+        else
+            answers.push_back({{"verified", false}, {"message", DapTexts::kUnknownFilter}});
+    }
+    m_session.SetBreakOnErrors(uncaught);
+    SendResponse(request, {{"breakpoints", answers}});
+}
+
+void CDapSession::OnExceptionInfo(const Json& request, const Json&)
+{
+    if (!RequirePaused(request))
+        return;
+    if (!m_session.StoppedAtError()) {
+        SendError(request, DapTexts::kNoException);
+        return;
+    }
+    const std::string message = ClientText(m_session.GetErrorMessage());
+    SendResponse(request, {{"exceptionId", DapTexts::kExceptionId},
+                           {"description", message},
+                           {"breakMode", "unhandled"},
+                           {"details", {{"message", message}}}});
 }
 
 void CDapSession::OnConfigurationDone(const Json& request, const Json&)

@@ -80,6 +80,7 @@ private:
     void OnLaunch(const Json& request, const Json& args);
     void OnSetBreakpoints(const Json& request, const Json& args);
     void OnSetExceptionBreakpoints(const Json& request, const Json& args);
+    void OnExceptionInfo(const Json& request, const Json& args);
     void OnConfigurationDone(const Json& request, const Json& args);
     void OnContinue(const Json& request, const Json& args);
     void OnStep(const Json& request, const Json& args);

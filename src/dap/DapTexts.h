@@ -29,6 +29,15 @@ inline constexpr const char* kNotInProject = "not a file of the project";
 inline constexpr const char* kHostClosedState = "The host closed its Lua state.\n";
 inline constexpr const char* kNeedAddress = "attach needs \"address\": HOST:PORT or the path of the agent's socket";
 inline constexpr const char* kNoCode = "no line of this file carries code";
+// The exception breakpoint filter, and what a stop at an error says.
+inline constexpr const char* kUncaughtFilter = "uncaught";
+inline constexpr const char* kUncaughtLabel = "Uncaught errors";
+inline constexpr const char* kUncaughtDescription =
+    "Stop where an error is raised that no pcall catches, before the program ends";
+inline constexpr const char* kUnknownFilter = "no such exception filter";
+inline constexpr const char* kExceptionId = "error";
+inline constexpr const char* kExceptionDescription = "Paused on an uncaught error";
+inline constexpr const char* kNoException = "the program is not paused at an error";
 inline constexpr const char* kBadHitCondition = "a hit condition is N (the Nth pass), >=N (from the Nth on) or %N (every Nth)";
 
 inline std::string UnknownCommand(const std::string& command)

@@ -18,6 +18,7 @@ CDebugSession::CDebugSession(CProject& project, IDebugSessionView& view, IMessag
       m_carrier(receiver != nullptr ? *receiver : *this), m_nMode(initialMode)
 {
     m_debugger.Attach(&m_project, this, &m_carrier);
+    m_debugger.SetBreakOnErrors(m_bBreakOnErrors);
 }
 
 CDebugSession::~CDebugSession()
@@ -42,6 +43,13 @@ void CDebugSession::SetIgnoreBreakpoints(bool ignore)
 {
     m_bAnswerBreakpoints = !ignore;
     m_debugger.SetIgnoreBreakpoints(ignore);
+    m_debugger.SetBreakOnErrors(m_bBreakOnErrors && m_bAnswerBreakpoints);
+}
+
+void CDebugSession::SetBreakOnErrors(bool on)
+{
+    m_bBreakOnErrors = on;
+    m_debugger.SetBreakOnErrors(on && m_bAnswerBreakpoints);
 }
 
 // ---- commands -------------------------------------------------------------------------------
@@ -397,6 +405,8 @@ bool CDebugSession::OnQueryBreakpoint(const char* file, int line)
 void CDebugSession::OnShowPosition(const char* file, int line)
 {
     m_bInStop = true;
+    m_bErrorStop = m_debugger.IsErrorStop();
+    m_strErrorMessage = m_bErrorStop ? m_debugger.GetErrorMessage() : std::string();
     m_strStopFile = file != nullptr ? file : "";
     m_nStopLine = line;
 }
@@ -406,6 +416,8 @@ void CDebugSession::OnDebugRunning()
     m_variables.Forget();
     m_bInStop = false;
     m_bBreakpointHit = false;
+    m_bErrorStop = false;
+    m_strErrorMessage.clear();
     ClearRows();
     SetMode(UIMODE_RUN);
 }
@@ -429,6 +441,7 @@ void CDebugSession::OnDebugExited()
 {
     m_variables.Forget();
     m_bInStop = false;
+    m_bErrorStop = false;
     ClearRows();
     if (!m_bAbandoned)
         SetMode(UIMODE_PROJECT);

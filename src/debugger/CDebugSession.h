@@ -42,6 +42,10 @@ public:
     // A run without debugging (corvel-cli run, DAP noDebug): the worker is told of no
     // breakpoint and every breakpoint query is answered 0.
     void SetIgnoreBreakpoints(bool ignore);
+    // Whether an error about to end the program stops it first where it was raised (on unless
+    // turned off; a run that ignores breakpoints never stops at one).
+    void SetBreakOnErrors(bool on);
+    bool GetBreakOnErrors() const { return m_bBreakOnErrors; }
 
     // Go: build, prepare, start. False when a run is active, the build failed or the run could
     // not start. Build and Start are its halves, for a front end that starts later. Every run
@@ -98,6 +102,9 @@ public:
     int GetExitStatus() const { return m_debugger.GetExitStatus(); }
     // Whether the stop just reported was made by a breakpoint.
     bool StoppedAtBreakpoint() const { return m_bBreakpointHit; }
+    // Whether the stop just reported is an error's, and its message (the error value's text).
+    bool StoppedAtError() const { return m_bErrorStop; }
+    const std::string& GetErrorMessage() const { return m_strErrorMessage; }
 
     // The line a breakpoint toggle at `line` of `entry` acts on. During a run a line without a
     // breakpoint moves to the nearest line with code (0 when the file has none); a breakpoint
@@ -199,6 +206,9 @@ private:
     bool m_bRunStarted = false;    // a run was started and its end not yet checked
     bool m_bInStop = false;        // between a stop's first message and its 1029
     bool m_bBreakpointHit = false;
+    bool m_bBreakOnErrors = true;
+    bool m_bErrorStop = false;
+    std::string m_strErrorMessage;
     bool m_bAbandoned = false;     // the run's end is no longer waited for: its exit changes no mode
     int m_nMode;
     std::string m_strStopFile;

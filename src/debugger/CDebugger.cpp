@@ -260,6 +260,7 @@ bool CDebugger::StartWorker()
     m_bExiting.store(false);
     m_bRunOver.store(false);
     m_nExitStatus.store(kNoExitStatus);
+    m_bRaisedAgain = false;
     m_bPaused.store(false);
     m_bInspectable.store(false);
     m_pWorker = new CWorkerThread([this] { WorkerMain(); });

@@ -61,6 +61,16 @@ public:
     // The cap on the program's Lua memory in MB, from the next run; 0 or less: the default.
     void SetMemoryLimitMB(long megabytes) { m_engine.GetMemoryCap().SetLimitMB(megabytes); }
     int GetMemoryLimitKB() const { return m_engine.GetMemoryCap().GetLimitKB(); }
+    // Whether an error that would end the program stops it first, where it was raised (off
+    // until a front end turns it on; the worker reads it at each such error).
+    void SetBreakOnErrors(bool on) { m_bBreakOnErrors.store(on); }
+    bool GetBreakOnErrors() const { return m_bBreakOnErrors.load(); }
+    // During a stop's messages: whether it is an error's stop, and the error's message.
+    bool IsErrorStop() const { return m_bErrorStop; }
+    const std::string& GetErrorMessage() const { return m_strErrorMessage; }
+    // Every error the library raises in a thread other than the run's main one, before it
+    // unwinds anything (the library's error path calls it; nothing else should).
+    static void OnCoroutineError(lua_State* L);
 
     // Commands (user-interface thread). The step commands act only while the program is
     // paused; Go never starts a second run over an active one.
@@ -186,6 +196,11 @@ private:
     void OnLineEvent(lua_State* L, lua_Debug* ar, const char* file, int fileNumber, int line, bool marked,
                      bool modeStops);
     void StopAt(lua_State* L, const char* file, int line);
+    // An error about to end the program (CDebuggerErrorStop.cpp): the run stops at the level
+    // that raised it, before the stack unwinds; the error then goes on as it would have.
+    static void OnUncaughtError(lua_State* L);
+    void StopAtError(lua_State* L, int firstLevel);
+    void WaitAtError(lua_State* L, const char* file, int line);
     // Ends the run: exit notifications, state closed, and the worker leaves for its start
     // function. Does nothing on any other thread.
     void ExitRun();
@@ -293,6 +308,14 @@ private:
     std::string m_strInterpreter;
     std::string m_strChecker;
     bool m_bIgnoreBreakpoints = false;
+    std::atomic<bool> m_bBreakOnErrors{false};
+    // Written by the worker before an error's stop and after it; read during its messages.
+    bool m_bErrorStop = false;
+    std::string m_strErrorMessage;
+    // Worker only: the error that stopped the run in a coroutine (its text), raised again by
+    // its resumers up to the main thread, where it stops no more.
+    bool m_bRaisedAgain = false;
+    std::string m_strRaisedAgain;
 
     // Odd while the worker is inside a send.
     std::atomic<unsigned> m_nSendState{0};

@@ -66,9 +66,9 @@ void PushNumber(lua_State* L, const char* format, int value)
 }
 
 // One traceback line, as pieces on the stack.
-void PushLevel(lua_State* L, int level, lua_Debug& ar)
+void PushLevel(lua_State* L, lua_State* S, int level, lua_Debug& ar)
 {
-    lua_getinfo(L, "Snl", &ar);
+    lua_getinfo(S, "Snl", &ar);
     PushNumber(L, "%4d-  ", level);
     lua_pushstring(L, ar.short_src);
     lua_pushstring(L, ":");
@@ -125,22 +125,23 @@ void RaiseLoadError(lua_State* L, char* error)
     luaL_argerror(L, 1, lua_tostring(L, -1));
 }
 
-// The message at `first` and the stack traceback after it (and the loadlib hint when it
-// applies), written as one text (every byte of the message, NUL bytes included) and a line
-// break. Level 0, _ERRORMESSAGE itself, is left out.
-void WriteTraceback(lua_State* L, ILuaBuiltinHost* host, int first)
+// The message at `first` and the stack traceback of `S` from `level` on (and the loadlib hint
+// when it applies), written as one text (every byte of the message, NUL bytes included) and a
+// line break. The pieces are gathered on L, which may be another thread than S.
+void WriteTraceback(lua_State* L, lua_State* S, ILuaBuiltinHost* host, int first, int level)
 {
     const bool hint = WantsStdlibHint(L, lua_tostring(L, first), lua_strlen(L, first));
     lua_pushstring(L, "\n");
     lua_pushstring(L, "stack traceback:\n");
     lua_Debug ar;
-    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
-        if (level == kLevelsFirst && lua_getstack(L, kLevelsFirst + kLevelsLast + 1, &ar)) {
+    const int start = level;
+    for (; lua_getstack(S, level, &ar); ++level) {
+        if (level - start + 1 == kLevelsFirst && lua_getstack(S, start + kLevelsFirst + kLevelsLast, &ar)) {
             lua_pushstring(L, "       ...\n");
-            level = LastLevel(L, kLevelsFirst + kLevelsLast + 1) - kLevelsLast + 1;
-            lua_getstack(L, level, &ar);
+            level = LastLevel(S, start + kLevelsFirst + kLevelsLast) - kLevelsLast + 1;
+            lua_getstack(S, level, &ar);
         }
-        PushLevel(L, level, ar);
+        PushLevel(L, S, level - start + 1, ar);
         lua_concat(L, lua_gettop(L) - first + 1);
     }
     if (hint)
@@ -186,12 +187,12 @@ int ErrorMessage(lua_State* L)
         // arguments go back unchanged, the error value with them.
         const int arguments = lua_gettop(L);
         lua_pushstring(L, DebugTexts::kErrorNotString);
-        WriteTraceback(L, host, arguments + 1);
+        WriteTraceback(L, L, host, arguments + 1, 1);
         lua_settop(L, arguments);
         return arguments;
     }
     lua_settop(L, 1);
-    WriteTraceback(L, host, 1);
+    WriteTraceback(L, L, host, 1, 1);
     return 0;
 }
 
@@ -223,6 +224,20 @@ int LoadLib(lua_State* L)
     host->RecordModule(module);
     lua_pushboolean(L, 1);
     return 1;
+}
+
+void WriteTracebackOf(lua_State* L, lua_State* stack, int level)
+{
+    ILuaBuiltinHost* host = Host(L);
+    const int first = lua_gettop(L);
+    if (!lua_isstring(L, first)) {
+        lua_pushstring(L, DebugTexts::kErrorNotString);
+        WriteTraceback(L, stack, host, first + 1, level);
+    } else {
+        lua_pushvalue(L, first);
+        WriteTraceback(L, stack, host, first + 1, level);
+    }
+    lua_settop(L, first);
 }
 
 } // namespace CLuaBuiltins

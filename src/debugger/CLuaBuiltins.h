@@ -37,5 +37,8 @@ void Register(lua_State* L);
 int Alert(lua_State* L);
 int ErrorMessage(lua_State* L);
 int LoadLib(lua_State* L);
+// What _ERRORMESSAGE writes for the error value on the top of L, with the traceback of the
+// thread `stack` from `level` on as its level 1 (for an error that has not reached it yet).
+void WriteTracebackOf(lua_State* L, lua_State* stack, int level);
 
 } // namespace CLuaBuiltins

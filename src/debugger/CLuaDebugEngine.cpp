@@ -54,6 +54,7 @@ int CLuaDebugEngine::Run()
     int chunk = lua_gettop(m_L);
     lua_pushstring(m_L, "_ERRORMESSAGE");
     lua_gettable(m_L, LUA_GLOBALSINDEX);
+    lua_pushcclosure(m_L, ReportUncaughtError, 1);
     lua_insert(m_L, chunk);
     m_nRunStatus = lua_pcall(m_L, 0, LUA_MULTRET, chunk);
     if (m_nRunStatus == LUA_ERRMEM)

@@ -32,7 +32,8 @@ public:
     // A fresh state with the built-ins and the hook, and the chunk loaded on its stack. 1 when
     // it loaded; 0 when it did not (the loader's message has gone to the Debug output).
     int Open(const std::string& chunkPath);
-    // Runs the loaded chunk under a protected call with _ERRORMESSAGE as error function.
+    // Runs the loaded chunk under a protected call whose error function stops at the error
+    // (when that is on), then calls _ERRORMESSAGE.
     int Run();
     // The end of a run that ran out of memory: its text in the Debug output, and its status.
     void ReportOutOfMemory();
@@ -121,6 +122,8 @@ private:
 
     intptr_t Notify(unsigned int msg, uintptr_t wParam = 0, intptr_t lParam = 0);
     lua_State* InspectState() const;
+    // The run's error function (CDebuggerErrorStop.cpp).
+    static int ReportUncaughtError(lua_State* L);
 
     HWND m_hWnd = nullptr;
     HWND m_hWndError = nullptr;

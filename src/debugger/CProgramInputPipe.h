@@ -4,6 +4,8 @@
 // end of its input.
 #pragma once
 
+#include <string>
+
 #include "debugger/IProgramInput.h"
 
 class CProgramInputPipe : public IProgramInput {
@@ -19,10 +21,22 @@ public:
     void Renew() override;
     void End() override;
 
-    // Whether a run's input is open (for tests).
+    // Whether a run's input is open.
     bool IsOpen() const { return m_nWriteFd >= 0; }
 
+    // Sends bytes to the program, in order: what the pipe cannot take now (the program is not
+    // reading) waits here and goes with the next Send or Flush, so the caller never blocks.
+    // False when no run's input is open or the program closed its end; nothing is kept then.
+    bool Send(const std::string& bytes);
+    // Writes what waits; true when nothing waits any more.
+    bool Flush();
+    bool HasPending() const { return !m_strPending.empty(); }
+    // The end of the input, once everything sent has been written.
+    void EndAfterSent();
+
 private:
+    std::string m_strPending;
+    bool m_bEndPending = false;
     int m_nWriteFd = -1;
     int m_nOriginalFd = -1;   // a copy of descriptor 0 as the process started with it
     bool m_bSaved = false;

@@ -72,6 +72,8 @@ enum CommandNumber {
     ID_WINDOW_PREV_TAB = 32828,
     // Every breakpoint of the project in one list.
     ID_DEBUG_BREAKPOINTS = 32840,
+    // Whether an error that would end the program stops it first.
+    ID_DEBUG_BREAK_ON_ERRORS = 32841,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_CLOSE = 57602,

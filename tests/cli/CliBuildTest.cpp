@@ -125,8 +125,8 @@ TEST_F(CliBuildTest, UsageErrorsPrintTheirCommandsUsageLine)
     const Case cases[] = {
         {{"run"}, "run PROJECT [--input FILE]"},
         {{"run", lpr, "extra"}, "run PROJECT [--input FILE]"},
-        {{"debug", lpr, "--input"}, "debug PROJECT [--input FILE] | debug --attach ADDRESS [--state N]   (commands on stdin)"},
-        {{"debug", "--attach", "/tmp/agent.sock", "--state", "x"}, "debug PROJECT [--input FILE] | debug --attach ADDRESS [--state N]   (commands on stdin)"},
+        {{"debug", lpr, "--input"}, "debug PROJECT [--input FILE] [--no-error-stop] | debug --attach ADDRESS [--state N]   (commands on stdin)"},
+        {{"debug", "--attach", "/tmp/agent.sock", "--state", "x"}, "debug PROJECT [--input FILE] [--no-error-stop] | debug --attach ADDRESS [--state N]   (commands on stdin)"},
         {{"compile", lpr}, "compile PROJECT FILE"},
         {{"locate"}, "locate LINE"},
         {{"set", lpr, "--prefix"}, "set PROJECT [--intermediate DIR] [--output DIR] [--prefix P] [--listing on|off]"},

@@ -386,6 +386,47 @@ TEST_F(CliDebug, TheProgramsChdirMovesNeitherCommandsNorTheNextRun)
     EXPECT_EQ(result.out, stop4 + main + ":4\n" + rest + stop4 + rest);
 }
 
+// An error that would end the program stops it at the raising line, inside a coroutine too, with
+// the error's stack and locals; the commands act there (print, frame), and go ends the run with
+// the traceback that run writes. An error that pcall catches does not stop.
+TEST_F(CliDebug, DebugStopsAtAnUncaughtErrorWithItsMessage)
+{
+    Project({{"init.lua", "loadlib(\"stdlib.dll\")\n"}, {"main.lua", ""}});
+    const std::string m = Main();
+    struct Case {
+        const char* source;
+        std::string stop;   // the stop block's first lines
+    };
+    const Case cases[] = {
+        {"local function f(n)\n  local k = n * 3\n  error('bad ' .. k)\nend\nf(2)\n",
+         "stopped " + m + ":3 error: " + m + ":3: bad 6\n#0 f,local,Lua," + m + " | " + m + ":3\n#1 ,,main," + m +
+             " | " + m + ":5\nlocal n | number | 2.000000\nlocal k | number | 6.000000\npaused\n"},
+        {"local g = coroutine.wrap(function(a)\n  local b = a .. '!'\n  return b + 1\nend)\ng('x')\n",
+         "stopped " + m + ":3 error: " + m + ":3: attempt to perform arithmetic on local `b' (a string value)\n"},
+    };
+    for (const Case& c : cases) {
+        dir.Write("main.lua", c.source);
+        ChildResult run = CliWithInput({"run", Lpr()}, "");
+        ChildResult debug = CliWithInput({"debug", Lpr()}, "print n\ngo\n");
+        EXPECT_EQ(debug.status, 0);
+        EXPECT_EQ(debug.out.rfind(c.stop, 0), 0u) << debug.out;
+        const std::string end = run.out + "exited\n";
+        ASSERT_GT(debug.out.size(), end.size());
+        EXPECT_EQ(debug.out.substr(debug.out.size() - end.size()), end) << debug.out;
+    }
+
+    dir.Write("main.lua", "print(pcall(error, 'caught'))\n");
+    ChildResult caught = CliWithInput({"debug", Lpr()}, "");
+    EXPECT_EQ(caught.out, "false\tcaught\nThe program has exited...\nexited\n");
+
+    // --no-error-stop: the traceback at once, as run writes it.
+    dir.Write("main.lua", "local t = nil\nt.x = 1\n");
+    ChildResult run = CliWithInput({"run", Lpr()}, "");
+    ChildResult unstopped = CliWithInput({"debug", Lpr(), "--no-error-stop"}, "");
+    EXPECT_EQ(unstopped.out, run.out + "exited\n");
+    EXPECT_EQ(CliWithInput({"run", Lpr(), "--no-error-stop"}, "").status, 1);
+}
+
 // break --if, --hits and --log: a condition stops only on its pass, a hit count on the Nth
 // pass, a log point prints among the program's output and does not stop; info lists them;
 // break without them makes the breakpoint plain again.

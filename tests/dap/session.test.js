@@ -251,7 +251,8 @@ test('a run-time error: its message and traceback as stderr, exit code 1 as corv
     const output = recordOutput(dc);
     const exited = dc.waitForEvent('exited');
     const terminated = dc.waitForEvent('terminated');
-    await launch(dc, project);
+    // With the error filter off, as run does not stop at errors either.
+    await launch(dc, project, {}, {}, []);
     assert.equal((await exited).body.exitCode, 1);
     await terminated;
     assert.equal(output.text('stdout'), 'before\n');
@@ -270,7 +271,8 @@ test('output keeps NUL bytes, and an error value that is not a string is named, 
     const output = recordOutput(dc);
     const exited = dc.waitForEvent('exited');
     const terminated = dc.waitForEvent('terminated');
-    await launch(dc, project);
+    // With the error filter off, as run does not stop at errors either.
+    await launch(dc, project, {}, {}, []);
     assert.equal((await exited).body.exitCode, 1);
     await terminated;
     assert.equal(output.text('stdout'), 'a\u0000b\n\u0000c\u0000\nd\u0000\n');
@@ -413,6 +415,9 @@ test('the VS Code extension starts the adapter and its initial configuration deb
     assert.deepEqual(capabilities, {
         supportsConditionalBreakpoints: true, supportsConfigurationDoneRequest: true, supportsEvaluateForHovers: true,
         supportsHitConditionalBreakpoints: true, supportsLogPoints: true, supportsSetVariable: true, supportsTerminateRequest: true,
+        supportsExceptionInfoRequest: true,
+        exceptionBreakpointFilters: [{ filter: 'uncaught', label: 'Uncaught errors', default: true,
+                                       description: 'Stop where an error is raised that no pcall catches, before the program ends' }],
     });
     const { type, request, name, ...launchArguments } = configuration;
     assert.deepEqual([type, request, typeof name], ['lua50', 'launch', 'string']);

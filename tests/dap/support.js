@@ -53,8 +53,10 @@ function cliDebug(lpr, commands) {
     let stop = null;
     for (const line of result.stdout.split('\n')) {
         let m;
-        if ((m = /^stopped (.*):(\d+)$/.exec(line))) {
+        if ((m = /^stopped (.*?):(\d+)(?: error: (.*))?$/.exec(line))) {
             stop = { file: m[1], line: Number(m[2]), frames: [], locals: [] };
+            if (m[3] !== undefined)
+                stop.error = m[3];
         } else if (stop && line === 'paused') {
             stops.push(stop);
             stop = null;
@@ -89,8 +91,9 @@ function recordOutput(dc) {
     };
 }
 
-// initialize, launch and the breakpoints, then configurationDone: the run starts.
-async function launch(dc, project, breakpoints, extra) {
+// initialize, launch and the breakpoints (and the exception filters, when given), then
+// configurationDone: the run starts.
+async function launch(dc, project, breakpoints, extra, filters) {
     const initialized = dc.waitForEvent('initialized');
     await dc.initializeRequest();
     await dc.launchRequest({ project: project.lpr, ...(extra || {}) });
@@ -103,6 +106,8 @@ async function launch(dc, project, breakpoints, extra) {
         });
         answers[name] = response.body.breakpoints;
     }
+    if (filters)
+        answers.filters = (await dc.setExceptionBreakpointsRequest({ filters })).body.breakpoints;
     await dc.configurationDoneRequest();
     return answers;
 }

@@ -153,3 +153,111 @@ TEST(ProgramInput, EachRunHasAFreshPipeOnDescriptorZeroUntilItsEnd)
         EXPECT_EQ(after.st_ino, before.st_ino);
     }
 }
+
+namespace {
+
+// Serves the run until its output holds `text` or the run ends.
+bool WaitForOutput(DebugSession& s, const std::string& text)
+{
+    while (s.frame.output.find(text) == std::string::npos && s.debugger.IsRunActive()) {
+        while (s.carrier.PumpMessage()) {
+        }
+        s.carrier.WaitMessage(1);
+    }
+    while (s.carrier.PumpMessage()) {
+    }
+    return s.frame.output.find(text) != std::string::npos;
+}
+
+} // namespace
+
+// What the IDE's input field sends reaches io.read line by line; the end sent after the last
+// line ends the input once the program has read that line.
+TEST(ProgramInput, LinesSentReachTheProgramAndTheEndComesAfterThem)
+{
+    CProgramInputPipe input;
+    DebugSession s;
+    s.debugger.SetProgramInput(&input);
+    s.Add("main.lua", "loadlib('stdlib.dll')\nprint('got', io.read('*l'))\nprint('rest', io.read('*a'))\n"
+                      "print('then', io.read('*l'))\n");
+    EXPECT_FALSE(input.Send("before the run\n"));
+    ASSERT_TRUE(s.Go());
+    EXPECT_TRUE(input.Send("one\n"));
+    ASSERT_TRUE(WaitForOutput(s, "got\tone\n"));
+    EXPECT_TRUE(input.Send("two\nthree"));
+    input.EndAfterSent();
+    EXPECT_FALSE(input.Send("after the end\n"));
+    s.WaitEnd();
+    EXPECT_EQ(s.frame.output, std::string("got\tone\nrest\ttwo\nthree\nthen\tnil\n") + kExited);
+}
+
+// More than a pipe holds, sent while the program is not reading, never blocks the sender: the
+// rest waits and goes as the program reads.
+TEST(ProgramInput, InputBeyondThePipeWaitsWithoutBlockingTheSender)
+{
+    CProgramInputPipe input;
+    DebugSession s;
+    s.debugger.SetProgramInput(&input);
+    s.Add("main.lua", "loadlib('stdlib.dll')\nlocal all = io.read('*a')\nprint(string.len(all))\n");
+    s.Break("main.lua", 2);
+    ASSERT_TRUE(s.Go());
+    ASSERT_TRUE(s.WaitStop());
+    const std::string big(1 << 20, 'x');
+    EXPECT_TRUE(input.Send(big));
+    EXPECT_TRUE(input.HasPending());
+    input.EndAfterSent();
+    s.debugger.Resume();
+    while (input.HasPending()) {
+        input.Flush();
+        while (s.carrier.PumpMessage()) {
+        }
+        s.carrier.WaitMessage(1);
+    }
+    s.WaitEnd();
+    EXPECT_EQ(s.frame.output, std::string("1048576\n") + kExited);
+}
+
+// Input whose reading end was closed (by a plug-in, say) cannot be written to: the send says
+// so, and the broken pipe does not end the IDE; the next run has a fresh pipe.
+TEST(ProgramInput, SendingWhenTheReadingEndIsClosedFailsQuietly)
+{
+    CProgramInputPipe input;
+    input.Renew();
+    ASSERT_EQ(close(0), 0);
+    EXPECT_FALSE(input.Send("anyone there?\n"));
+    EXPECT_FALSE(input.IsOpen());
+    input.Renew();
+    EXPECT_TRUE(input.Send("again\n"));
+    char line[8] = {};
+    EXPECT_EQ(read(0, line, sizeof line), 6);
+    EXPECT_STREQ(line, "again\n");
+}
+
+// Break asked while the program waits for input stops it at the line after the read once a line
+// arrives; Stop asked then ends the run without any.
+TEST(ProgramInput, BreakDuringAReadStopsAfterItAndStopEndsIt)
+{
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "Stop" : "input");
+        CProgramInputPipe input;
+        DebugSession s;
+        s.debugger.SetProgramInput(&input);
+        s.Add("main.lua", "loadlib('stdlib.dll')\nprint('reading')\nlocal line = io.read('*l')\nprint('read', line)\n");
+        ASSERT_TRUE(s.Go());
+        ASSERT_TRUE(WaitForOutput(s, "reading\n"));
+        s.session.Break();
+        if (stop) {
+            s.session.RequestStop();
+            s.WaitEnd();
+            EXPECT_EQ(s.frame.output, std::string("reading\n") + kExited);
+            continue;
+        }
+        EXPECT_TRUE(input.Send("typed\n"));
+        ASSERT_TRUE(s.WaitStop());
+        EXPECT_EQ(s.Stop(), "main.lua:4");
+        EXPECT_EQ(s.frame.locals, (std::vector<std::string>{"line|string|typed"}));
+        s.session.Resume();
+        s.WaitEnd();
+        EXPECT_EQ(s.frame.output, std::string("reading\nread\ttyped\n") + kExited);
+    }
+}

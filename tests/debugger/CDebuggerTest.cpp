@@ -355,6 +355,8 @@ TEST(DebugRun, RunTimeErrorIsReportedThenTheRunExits)
 {
     DebugSession s;
     const std::string path = s.Add("main.lua", "local function f()\n  local t = nil\n  return t.x\nend\nf()\n");
+    // The traceback as a run that does not stop at errors writes it straight away.
+    s.session.SetBreakOnErrors(false);
     ASSERT_TRUE(s.Go());
     EXPECT_FALSE(s.WaitStop());
     const Strings& log = s.frame.log;
@@ -371,6 +373,8 @@ TEST(DebugRun, TracebackOfThirtyLevelsArrivesElided)
     // Levels: _ERRORMESSAGE, 28 calls of r, the main chunk.
     s.Add("main.lua", "local function r(n)\n  if n == 0 then local t = nil; return t.x end\n"
                       "  local v = r(n - 1)\n  return v\nend\nr(27)\n");
+    // The traceback as a run that does not stop at errors writes it straight away.
+    s.session.SetBreakOnErrors(false);
     ASSERT_TRUE(s.Go());
     EXPECT_FALSE(s.WaitStop());
     const std::string& out = s.frame.output;

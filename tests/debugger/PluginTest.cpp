@@ -36,6 +36,8 @@ TEST(Plugins, EachLoadRegistersAgainAndTheRunFreesThemAll)
 TEST(Plugins, OneLoadPastTheLastSlotFailsAndNothingLeaks)
 {
     DebugSession s;
+    // The load's error ends the run at once, with no stop before.
+    s.session.SetBreakOnErrors(false);
     s.Add("main.lua", "for i = 1, 8192 do loadlib(\"" + kCounter + "\") end\n"
                       "_ALERT(registerCount)\n"
                       "loadlib(\"" + kCounter + "\")\n"
@@ -53,6 +55,8 @@ TEST(Plugins, OneLoadPastTheLastSlotFailsAndNothingLeaks)
 TEST(Plugins, ModuleWithoutLuaRegisterIsFreedAtOnce)
 {
     DebugSession s;
+    // The load's error ends the run at once, with no stop before.
+    s.session.SetBreakOnErrors(false);
     s.Add("main.lua", "loadlib(\"" + kNoRegister + "\")\n");
     bool loadedAtError = true;
     s.frame.onMessage = [&](unsigned int msg) {

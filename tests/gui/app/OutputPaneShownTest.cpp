@@ -46,7 +46,8 @@ protected:
 
 TEST_F(OutputPaneShownTest, BuildsAndADebugRunShowTheHiddenPaneWithTheirTab)
 {
-    CProjectFile* entry = StartWithFile("main.lua", "local a = 1\nprint(a)\n");
+    // A program that ends without an error (print needs the standard plug-in), so the run ends.
+    CProjectFile* entry = StartWithFile("main.lua", "local a = 1\n_ALERT(a)\n");
     ASSERT_NE(entry, nullptr);
     ASSERT_NE(wxGetApp().ShowFileLine(entry, 1), nullptr);   // Compile needs the file in front
     PumpEvents(100);

@@ -19,6 +19,19 @@ std::string PaneText(CScintillaView* view)
 {
     return view->GetEditor().GetBytes();
 }
+
+// A tab's text pane as it is: the tab's page, or the pane on it (the Debug tab's page holds the
+// input field too).
+CScintillaView* RawView(COutputBar& bar, int tab)
+{
+    wxWindow* page = bar.GetView(tab);
+    if (auto* view = dynamic_cast<CScintillaView*>(page))
+        return view;
+    for (wxWindow* child : page->GetChildren())
+        if (auto* view = dynamic_cast<CScintillaView*>(child))
+            return view;
+    return nullptr;
+}
 } // namespace
 
 class COutputBarTest : public CEditorTest {
@@ -40,6 +53,10 @@ protected:
         m_pBar->ActivateTab(tab);
         PumpEvents(30);
         CLuaEditor& editor = m_pBar->GetTabView(tab)->GetEditor();
+        // The line in view, as a user scrolls to it (the Debug tab shows fewer lines above its
+        // input field).
+        editor.Call(SCI_SETFIRSTVISIBLELINE, static_cast<uintptr_t>(line - 1));
+        PumpEvents(30);
         const int position = static_cast<int>(editor.Call(SCI_POSITIONFROMLINE, static_cast<uintptr_t>(line - 1)));
         wxPoint point = editor.GetControl()->PointFromPosition(position);
         point.x += 3;
@@ -102,7 +119,8 @@ TEST_F(COutputBarTest, QueuedTextArrivesInOrderAndClearDropsIt)
         expected += line;
     }
     // The raw view: GetTabView would write the queued text at once.
-    auto* view = dynamic_cast<CScintillaView*>(m_pBar->GetView(1));
+    auto* view = RawView(*m_pBar, 1);
+    ASSERT_NE(view, nullptr);
     EXPECT_TRUE(WaitUntil([&] { return PaneText(view) == expected; }, 3000)) << "painted without being asked";
     EXPECT_EQ(view->GetEditor().GetCurrentLine(), 20001);
 
@@ -117,7 +135,8 @@ TEST_F(COutputBarTest, QueuedTextArrivesInOrderAndClearDropsIt)
 // end, so the window is served between them.
 TEST_F(COutputBarTest, AFloodIsWrittenInBoundedTurnsCutAtLineEnds)
 {
-    auto* view = dynamic_cast<CScintillaView*>(m_pBar->GetView(1));
+    auto* view = RawView(*m_pBar, 1);
+    ASSERT_NE(view, nullptr);
     std::string flood;
     for (int i = 0; flood.size() < 3 * 1024 * 1024; ++i)
         flood += "a line of the flood, number " + std::to_string(i) + "\n";
@@ -169,6 +188,7 @@ TEST_F(COutputBarTest, DoubleClickOnAMessageLineShowsItsSourceLine)
     m_pBar->AppendTabText(1, "/tmp/demo/lib.lua:7: attempt to call a nil value\n");
     m_pBar->AppendTabText(1, "stack traceback:\n");
     m_pBar->AppendTabText(1, "1:  /tmp/demo/lib.lua:7: in function f\n");
+    m_pBar->AppendTabText(1, "Stopped at an error: /tmp/demo/lib.lua:9: boom\n");
     m_pBar->AppendTabText(2, "/tmp/demo/main.lua:5: found\n");
     m_pBar->FlushPending();
 
@@ -185,6 +205,7 @@ TEST_F(COutputBarTest, DoubleClickOnAMessageLineShowsItsSourceLine)
         {1, 1, "/tmp/demo/lib.lua", 7},
         {1, 2, nullptr, 0},
         {1, 3, nullptr, 0},
+        {1, 4, "/tmp/demo/lib.lua", 9},
         {2, 1, nullptr, 0},
     };
     for (const auto& c : cases) {

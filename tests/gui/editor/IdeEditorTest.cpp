@@ -181,6 +181,12 @@ TEST_F(IdeEditorTest, TogglingDuringAPausedRunSnapsToCodeAndTheTipShowsValues)
     EXPECT_EQ(editor.GetCallTipStart(), countAt);
     SaveScreenshot("editor_hover_tip");
 
+    // Line 9 raises an error (print is nil without the standard library), which stops there
+    // first; Go again ends the run.
+    m_pFrame->RunCommand(ID_DEBUG_GO);
+    ASSERT_TRUE(WaitUntil([&] { return m_pFrame->GetMode() == UIMODE_BREAK && m_pFrame->GetSession().StoppedAtError(); },
+                          15000));
+    EXPECT_EQ(editor.GetCurrentMarkerLine(), 9);
     m_pFrame->RunCommand(ID_DEBUG_GO);
     ASSERT_TRUE(WaitUntil([&] { return m_pFrame->GetMode() == UIMODE_PROJECT; }, 15000));
     sim.MouseMove(ScreenPointOf(editor, countAt + 2));

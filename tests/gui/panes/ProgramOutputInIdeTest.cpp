@@ -40,7 +40,13 @@ std::string GoToEnd(CIdeSession& ide)
     PumpEvents(150);
     frame.GetOutputBar()->ClearTab(COutputBar::TAB_DEBUG);
     sim.Char(WXK_F5);
+    bool resumed = false;
     const bool ended = WaitUntil([&] {
+        // Go on once from a stop at an error, as the run would end without it.
+        if (!resumed && frame.GetMode() == UIMODE_BREAK && frame.GetSession().StoppedAtError()) {
+            resumed = true;
+            sim.Char(WXK_F5);
+        }
         const std::string text = DebugTab(frame);
         return frame.GetMode() == UIMODE_PROJECT && text.size() >= kExited.size() &&
                text.compare(text.size() - kExited.size(), kExited.size(), kExited) == 0;
@@ -63,6 +69,7 @@ TEST(ProgramOutputInIde, NulBytesReachTheDebugTabAndAnErrorThatIsNotAStringIsNam
                             "error({})\n");
     const std::string text = GoToEnd(ide);
     EXPECT_EQ(text.rfind("a\0b\nc\0\td\n\0e\0\n"s
+                         "Stopped at an error: (error object is not a string)\n"
                          "(error object is not a string)\n"
                          "stack traceback:\n"
                          "   1-  [C]: in function `error'\n",
