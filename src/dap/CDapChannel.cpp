@@ -166,8 +166,13 @@ bool CDapChannel::Write(const std::string& body)
 {
     if (m_bWriteFailed)
         return false;
-    const std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-    if (!WriteAll(m_nOutFd, header.data(), header.size()) || !WriteAll(m_nOutFd, body.data(), body.size()))
+    if (!WriteFrame(m_nOutFd, body))
         m_bWriteFailed = true;
     return !m_bWriteFailed;
+}
+
+bool CDapChannel::WriteFrame(int fd, const std::string& body)
+{
+    const std::string header = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    return WriteAll(fd, header.data(), header.size()) && WriteAll(fd, body.data(), body.size());
 }

@@ -33,6 +33,8 @@ public:
 
     // Frames and writes one body; false once the client cannot be written to.
     bool Write(const std::string& body);
+    // Frames and writes one body to any descriptor (a socket's closed peer raises no SIGPIPE).
+    static bool WriteFrame(int fd, const std::string& body);
 
     struct Shared;
 

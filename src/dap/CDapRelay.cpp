@@ -82,19 +82,7 @@ bool CDapRelay::WriteAgent(const std::string& body)
     const nlohmann::json request = nlohmann::json::parse(body, nullptr, false);
     if (request.is_object() && request.value("type", "") == "request" && m_pending.size() < kMaxPending)
         m_pending.push_back(request);
-    const std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    const char* data = frame.data();
-    std::size_t size = frame.size();
-    while (size > 0) {
-        ssize_t n = send(m_nFd, data, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return CDapChannel::WriteFrame(m_nFd, body);
 }
 
 void CDapRelay::ToClient(const std::string& body)
