@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "cli/CCliCommandReader.h"
+#include "cli/CCliDebugView.h"
+#include "cli/CliSessionWords.h"
 #include "dap/AgentAddress.h"
 #include "dap/CDapChannel.h"
 #include "platform/Path.h"
@@ -15,53 +17,7 @@ namespace {
 
 constexpr int kRequestWaitMilliseconds = 30000;
 
-void Complain(const std::string& text)
-{
-    std::fprintf(stderr, "corvel-cli: %s\n", text.c_str());
-}
-
-void PrintLine(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-bool ParseInt(const std::string& text, int& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || parsed < -2147483647L - 1 || parsed > 2147483647L)
-        return false;
-    value = static_cast<int>(parsed);
-    return true;
-}
-
-// The first word of a line, and the rest after one run of blanks.
-void SplitCommand(const std::string& line, std::string& command, std::string& rest)
-{
-    const size_t start = line.find_first_not_of(" \t");
-    const size_t end = start == std::string::npos ? std::string::npos : line.find_first_of(" \t", start);
-    command = start == std::string::npos ? std::string() : line.substr(start, end == std::string::npos ? end : end - start);
-    const size_t restStart = end == std::string::npos ? end : line.find_first_not_of(" \t", end);
-    rest = restStart == std::string::npos ? std::string() : line.substr(restStart);
-}
-
-// "FILE LINE": the line is the last word, so a file name may hold blanks.
-bool SplitFileLine(const std::string& rest, std::string& file, std::string& line)
-{
-    const size_t last = rest.find_last_not_of(" \t");
-    const size_t blank = last == std::string::npos ? last : rest.find_last_of(" \t", last);
-    const size_t fileEnd = blank == std::string::npos ? blank : rest.find_last_not_of(" \t", blank);
-    if (fileEnd == std::string::npos)
-        return false;
-    line = rest.substr(blank + 1, last - blank);
-    file = rest.substr(0, fileEnd + 1);
-    return true;
-}
-
+using namespace CliSessionWords;
 // Commands that act on a paused program wait for the next stop or the end of the session.
 bool NeedsPause(const std::string& command)
 {
@@ -218,7 +174,7 @@ void CCliAttachSession::HandleEvent(const Json& event)
     } else if (name == "terminated" && !m_bEnded) {
         m_bEnded = true;
         m_bPaused = false;
-        PrintLine("exited");
+        CCliDebugView::PrintLine("exited");
     }
 }
 
@@ -231,14 +187,14 @@ void CCliAttachSession::PrintStop()
     if (m_frames.empty())
         return;
     const Json& top = m_frames[0];
-    PrintLine("stopped " + Text(Get(top, "source"), "path") + ":" + Text(top, "line"));
+    CCliDebugView::PrintLine("stopped " + Text(Get(top, "source"), "path") + ":" + Text(top, "line"));
     for (size_t row = 0; row < m_frames.size(); ++row) {
         const Json& frame = m_frames[row];
-        PrintLine("#" + std::to_string(row) + " " + Text(frame, "name") + " | " +
+        CCliDebugView::PrintLine("#" + std::to_string(row) + " " + Text(frame, "name") + " | " +
                   Text(Get(frame, "source"), "path") + ":" + Text(frame, "line"));
     }
     PrintFrame(0);
-    PrintLine("paused");
+    CCliDebugView::PrintLine("paused");
 }
 
 // The locals and the watches of one row.
@@ -250,7 +206,7 @@ void CCliAttachSession::PrintFrame(size_t row)
     if (!list.empty()) {
         Json variables = Request("variables", {{"variablesReference", Number(list[0], "variablesReference")}});
         for (const Json& local : Array(Body(variables, "variables")))
-            PrintLine("local " + Text(local, "name") + " | " + Text(local, "type") + " | " + Text(local, "value"));
+            CCliDebugView::PrintLine("local " + Text(local, "name") + " | " + Text(local, "type") + " | " + Text(local, "value"));
     }
     for (size_t i = 0; i < m_watches.size(); ++i)
         PrintWatch(i, frameId);
@@ -258,7 +214,7 @@ void CCliAttachSession::PrintFrame(size_t row)
 
 void CCliAttachSession::PrintWatch(size_t index, long long frameId)
 {
-    PrintLine("watch " + std::to_string(index + 1) + " " + m_watches[index] + " = " +
+    CCliDebugView::PrintLine("watch " + std::to_string(index + 1) + " " + m_watches[index] + " = " +
               Evaluate(m_watches[index], "watch", frameId));
 }
 
@@ -337,7 +293,7 @@ bool CCliAttachSession::Execute(const std::string& line)
             return true;
         }
         const Json& frame = m_frames[static_cast<size_t>(value)];
-        PrintLine("#" + std::to_string(value) + " " + Text(frame, "name") + " | " +
+        CCliDebugView::PrintLine("#" + std::to_string(value) + " " + Text(frame, "name") + " | " +
                   Text(Get(frame, "source"), "path") + ":" + Text(frame, "line"));
         m_nFrame = static_cast<size_t>(value);
         PrintFrame(m_nFrame);
@@ -356,7 +312,7 @@ bool CCliAttachSession::Execute(const std::string& line)
             m_watches.erase(m_watches.begin() + (value - 1));
     } else if (command == "print") {
         const std::string text = m_bPaused ? Evaluate(rest, "hover", Number(m_frames[m_nFrame], "id")) : "";
-        PrintLine(text.empty() ? "not found" : text);
+        CCliDebugView::PrintLine(text.empty() ? "not found" : text);
     } else if (command == "cursor" || command == "restart") {
         Complain(command + " is not available in a session attached to a host");
     } else {
