@@ -56,6 +56,20 @@ std::string ShellWord(const std::string& text)
     return word + "'";
 }
 
+// Starts a run whose second line sits in a child process for `seconds`, and waits until it is
+// there; `afterCall` is the line after it.
+bool GoIntoAChildProcess(CIdeSession& ide, int seconds, const std::string& afterCall)
+{
+    const std::string marker = ide.Dir().File("inside");
+    ide.AddFile("main.lua", "loadlib(\"stdlib.dll\")\n"
+                            "os.execute([[touch " + ShellWord(marker) + " && sleep " + std::to_string(seconds) + "]])\n" +
+                            afterCall + "\n");
+    ide.Frame()->RunCommand(ID_BUILD_GO);
+    const bool inside = WaitUntil([&] { return std::filesystem::exists(marker); }, 20000);
+    EXPECT_TRUE(inside) << DebugTab(*ide.Frame());
+    return inside;
+}
+
 } // namespace
 
 // By keys: Shift+F5 ends a read at once, and Ctrl+Shift+F5 starts the next run after it.
@@ -97,13 +111,8 @@ TEST(StopDuringCall, AProgramInAChildProcessOffersToEndTheRunAnyway)
         ASSERT_NE(ide.Frame(), nullptr);
         CMainFrame& frame = *ide.Frame();
         ASSERT_TRUE(ide.NewProject());
-        const std::string marker = ide.Dir().File("inside");
-        ide.AddFile("main.lua", "loadlib(\"stdlib.dll\")\n"
-                                "os.execute([[touch " + ShellWord(marker) + " && sleep 3]])\n"
-                                "print(\"after\")\n");
         ide.Boxes().Queue(answer);
-        frame.RunCommand(ID_BUILD_GO);
-        ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(marker); }, 20000)) << DebugTab(frame);
+        ASSERT_TRUE(GoIntoAChildProcess(ide, 3, "print(\"after\")"));
 
         frame.RunCommand(ID_DEBUG_STOP);
         // Asked, not waited for.
@@ -137,15 +146,10 @@ TEST(StopDuringCall, ClosingTheIdeWaitsForTheCallWithoutBlockingTheWindow)
     ASSERT_NE(ide.Frame(), nullptr);
     CMainFrame& frame = *ide.Frame();
     ASSERT_TRUE(ide.NewProject());
-    const std::string marker = ide.Dir().File("inside");
     const std::string after = ide.Dir().File("after");
-    ide.AddFile("main.lua", "loadlib(\"stdlib.dll\")\n"
-                            "os.execute([[touch " + ShellWord(marker) + " && sleep 2]])\n"
-                            "local f = io.open([[" + after + "]], 'w') f:close()\n");
     ide.Boxes().Queue(wxOK);   // "This command will stop debugger"
     ide.Boxes().Queue(wxNO);   // not ended anyway: the close waits for the call
-    frame.RunCommand(ID_BUILD_GO);
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(marker); }, 20000)) << DebugTab(frame);
+    ASSERT_TRUE(GoIntoAChildProcess(ide, 2, "local f = io.open([[" + after + "]], 'w') f:close()"));
 
     frame.RunCommand(ID_APP_EXIT);
     // Asked, not waited for: the window is still there and serves events.
@@ -166,12 +170,7 @@ TEST(StopDuringCall, BreakInsideACallSaysItWaitsAndStopsAfterTheCall)
     ASSERT_NE(ide.Frame(), nullptr);
     CMainFrame& frame = *ide.Frame();
     ASSERT_TRUE(ide.NewProject());
-    const std::string marker = ide.Dir().File("inside");
-    ide.AddFile("main.lua", "loadlib(\"stdlib.dll\")\n"
-                            "os.execute([[touch " + ShellWord(marker) + " && sleep 2]])\n"
-                            "print(\"after\")\n");
-    frame.RunCommand(ID_BUILD_GO);
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(marker); }, 20000)) << DebugTab(frame);
+    ASSERT_TRUE(GoIntoAChildProcess(ide, 2, "print(\"after\")"));
 
     PressKey(frame, 'd', wxMOD_ALT);
     PumpEvents(50);
