@@ -32,12 +32,13 @@
 #include "editor/CLuaView.h"
 #include "editor/CNewProjectDlg.h"
 #include "project/CProjectFile.h"
+#include "support/IdeBench.h"
 
 #include <wx/textctrl.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace IdeBench;
 constexpr int kLocals = 50;
 constexpr int kWatches = 20;
 constexpr int kSteps = 100;
@@ -63,26 +64,6 @@ std::string Program(int& loopLine)
     return text;
 }
 
-void Pump()
-{
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-        while (loop->Pending())
-            loop->Dispatch();
-    wxTheApp->ProcessPendingEvents();
-}
-
-template <class Done>
-bool SpinUntil(Done done, double seconds = 10)
-{
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (Clock::now() > end)
-            return false;
-        Pump();
-    }
-    return true;
-}
-
 bool Paused(CMainFrame* frame)
 {
     return frame->GetMode() == UIMODE_BREAK && frame->GetDebugger().IsPaused();
@@ -98,32 +79,6 @@ void PaintPanes(CMainFrame* frame)
         child->Update();
     for (wxWindow* child : frame->GetWatchesBar()->GetList()->GetChildren())
         child->Update();
-}
-
-bool MakeProject(CMainFrame* frame, const std::string& dir, int& loopLine)
-{
-    SetModalDialogHook([&](wxDialog& dialog, int& result) {
-        auto* newProject = dynamic_cast<CNewProjectDlg*>(&dialog);
-        if (newProject == nullptr)
-            return false;
-        dynamic_cast<wxTextCtrl*>(newProject->FindWindow(CNewProjectDlg::IDC_NAME))->SetValue("Bench");
-        dynamic_cast<wxTextCtrl*>(newProject->FindWindow(CNewProjectDlg::IDC_LOCATION))->SetValue(dir);
-        newProject->m_list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-        newProject->ProcessWindowEvent(ok);
-        result = newProject->GetReturnCode();
-        return true;
-    });
-    frame->RunCommand(ID_FILE_NEW_PROJECT);
-    SetModalDialogHook({});
-    const std::string path = dir + "/bench.lua";
-    std::ofstream(path, std::ios::binary) << Program(loopLine);
-    frame->GetProject().AddFile(path);
-    CProjectFile* entry = frame->GetProject().FindFile(path);
-    if (entry == nullptr)
-        return false;
-    entry->AddBreakpoint(loopLine + 1);
-    return true;
 }
 
 void AddWatches(CMainFrame* frame)
@@ -203,7 +158,8 @@ void Breakdown(CMainFrame* frame)
 int RunBench(CMainFrame* frame, const std::string& dir)
 {
     int loopLine = 0;
-    if (!MakeProject(frame, dir, loopLine)) {
+    const std::string program = Program(loopLine);
+    if (!MakeProject(frame, dir, program, loopLine + 1)) {
         std::fprintf(stderr, "panes_bench: the project could not be made\n");
         return 1;
     }
@@ -260,25 +216,5 @@ int RunBench(CMainFrame* frame, const std::string& dir)
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("corvel-panes-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(scratch / "config");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    wxApp::SetInstance(new CCorvelApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "panes_bench: no display (run it under xvfb-run -a)\n");
-        return 1;
-    }
-    int result = 1;
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        if (CMainFrame* frame = wxGetApp().StartForTest()) {
-            result = RunBench(frame, (scratch / "project").string());
-            SetMessageBoxHook([](const wxString&, const wxString&, long) { return wxNO; });
-            wxGetApp().CloseForTest();
-        }
-    }
-    wxEntryCleanup();
-    std::filesystem::remove_all(scratch);
-    return result;
+    return IdeBench::Run(argc, argv, "panes_bench", RunBench);
 }

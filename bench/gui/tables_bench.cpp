@@ -29,10 +29,11 @@
 #include "editor/CommandIds.h"
 #include "editor/DialogHooks.h"
 #include "project/CProjectFile.h"
+#include "support/IdeBench.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace IdeBench;
 constexpr int kOpenings = 30;
 
 const char* const kProgram = "local array = {}\n"
@@ -41,26 +42,6 @@ const char* const kProgram = "local array = {}\n"
                              "for i = 1, 10000 do keyed[\"k\" .. i] = \"value \" .. i end\n"
                              "local n = 0\n"   // 5: the breakpoint
                              "n = n + 1\n";
-
-void Pump()
-{
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-        while (loop->Pending())
-            loop->Dispatch();
-    wxTheApp->ProcessPendingEvents();
-}
-
-template <class Done>
-bool SpinUntil(Done done, double seconds = 10)
-{
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (Clock::now() > end)
-            return false;
-        Pump();
-    }
-    return true;
-}
 
 double Milliseconds(Clock::duration d)
 {
@@ -72,32 +53,6 @@ void Paint(CVariableList& list)
     list.Update();
     for (wxWindow* child : list.GetChildren())
         child->Update();
-}
-
-bool MakeProject(CMainFrame* frame, const std::string& dir)
-{
-    SetModalDialogHook([&](wxDialog& dialog, int& result) {
-        auto* newProject = dynamic_cast<CNewProjectDlg*>(&dialog);
-        if (newProject == nullptr)
-            return false;
-        dynamic_cast<wxTextCtrl*>(newProject->FindWindow(CNewProjectDlg::IDC_NAME))->SetValue("Bench");
-        dynamic_cast<wxTextCtrl*>(newProject->FindWindow(CNewProjectDlg::IDC_LOCATION))->SetValue(dir);
-        newProject->m_list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-        newProject->ProcessWindowEvent(ok);
-        result = newProject->GetReturnCode();
-        return true;
-    });
-    frame->RunCommand(ID_FILE_NEW_PROJECT);
-    SetModalDialogHook({});
-    const std::string path = dir + "/bench.lua";
-    std::ofstream(path, std::ios::binary) << kProgram;
-    frame->GetProject().AddFile(path);
-    CProjectFile* entry = frame->GetProject().FindFile(path);
-    if (entry == nullptr)
-        return false;
-    entry->AddBreakpoint(5);
-    return true;
 }
 
 struct Figures {
@@ -154,7 +109,7 @@ void Print(const char* name, const Figures& f)
 
 int RunBench(CMainFrame* frame, const std::string& dir)
 {
-    if (!MakeProject(frame, dir)) {
+    if (!MakeProject(frame, dir, kProgram, 5)) {
         std::fprintf(stderr, "tables_bench: the project could not be made\n");
         return 1;
     }
@@ -187,25 +142,5 @@ int RunBench(CMainFrame* frame, const std::string& dir)
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("corvel-tables-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(scratch / "config");
-    setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    wxApp::SetInstance(new CCorvelApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "tables_bench: no display (run it under xvfb-run -a)\n");
-        return 1;
-    }
-    int result = 1;
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        if (CMainFrame* frame = wxGetApp().StartForTest()) {
-            result = RunBench(frame, (scratch / "project").string());
-            SetMessageBoxHook([](const wxString&, const wxString&, long) { return wxNO; });
-            wxGetApp().CloseForTest();
-        }
-    }
-    wxEntryCleanup();
-    std::filesystem::remove_all(scratch);
-    return result;
+    return IdeBench::Run(argc, argv, "tables_bench", RunBench);
 }
