@@ -391,3 +391,20 @@ TEST(ProgramInput, TheEndOfInputEndsAWaitAfterAPauseAndNoBreakLingers)
     s.WaitEnd();
     EXPECT_EQ(s.frame.output, std::string("reading\nfirst\tx\nsecond\tnil\tnil\n") + kExited);
 }
+
+// The program cannot close its standard input, as with the stock library: closing it fails and
+// reading goes on. Other files still close.
+TEST(ProgramInput, ClosingTheStandardInputFailsAndReadingGoesOn)
+{
+    CProgramInputPipe input;
+    DebugSession s;
+    s.debugger.SetProgramInput(&input);
+    const std::string other = s.build.dir + "/other.txt";
+    s.Add("main.lua", "loadlib('stdlib.dll')\nlocal f = io.open([[" + other + "]], 'w')\n"
+                      "print(io.stdin:close(), io.close(io.stdin) == nil, io.type(io.stdin), io.read('*l'))\n"
+                      "print(f:close(), io.type(f))\n");
+    ASSERT_TRUE(s.Go());
+    EXPECT_TRUE(input.Send("typed\n"));
+    s.WaitEnd();
+    EXPECT_EQ(s.frame.output, std::string("nil\ttrue\tfile\ttyped\ntrue\tclosed file\n") + kExited);
+}
