@@ -517,6 +517,9 @@ bool CMainFrame::IsCommandEnabled(int number)
     case ID_BUILD_GO:
         // A second run never starts over one whose worker still exists.
         return ProjectHasFiles() && !m_session.IsRunActive() && GetAttachedSession() == nullptr;
+    case ID_PROJECT_ADD_FILES: case ID_PROJECT_SETTINGS:
+        // An attached session shows the Project menu even with no project open.
+        return m_project.IsOpen();
     case ID_DEBUG_ATTACH:
         return m_pAttached == nullptr && !m_session.IsRunActive() && !m_pendingStop.IsPending() &&
                (GetMode() == UIMODE_NOPROJECT || GetMode() == UIMODE_PROJECT);

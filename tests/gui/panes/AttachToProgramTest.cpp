@@ -114,7 +114,8 @@ private:
 
 class CHostProcess {
 public:
-    CHostProcess(const std::string& dir, const std::string& script) : address(dir + "/agent.sock"), m_out(dir + "/host.out")
+    CHostProcess(const std::string& dir, const std::string& script)
+        : address(dir + "/agent.sock"), m_out(dir + "/host.out")
     {
         const std::string err = dir + "/host.err";
         const int outFd = open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -232,4 +233,54 @@ TEST(AttachToProgram, ByKeysAndTheRealDialogStopsStepsAndDetachesWhileTheHostRun
     EXPECT_TRUE(WaitUntil([&] { return host.Out().find("[host] tick", before) != std::string::npos; }, 10000))
         << host.Out();
     EXPECT_TRUE(frame.IsCommandEnabled(ID_DEBUG_ATTACH)) << "a new attach can follow";
+}
+
+// With no project open: Ctrl+Alt+P attaches, Debug > Break (Alt+D, B) pauses the host in a
+// script the IDE does not know, which opens read-only; Go lets it run to its end, which ends
+// the session with a message in the Debug tab.
+TEST(AttachToProgram, WithoutAProjectTheHostsSourceOpensReadOnlyAndItsEndEndsTheSession)
+{
+    CIdeSession ide;
+    ASSERT_NE(ide.Frame(), nullptr);
+    CMainFrame& frame = *ide.Frame();
+    ASSERT_EQ(frame.GetMode(), UIMODE_NOPROJECT);
+    const std::string script = ide.Dir().File("outside.lua");
+    // The host runs until a file appears.
+    const std::string quit = ide.Dir().File("quit");
+    WriteFileBytes(script, "function update(tick)\n  local spins = 0\n  while spins < 20000 do\n    spins = spins + 1\n"
+                           "  end\n  local quit = io.open(\"" + quit + "\")\n"
+                           "  if quit then quit:close() host.quit() end\nend\n");
+    CHostProcess host(ide.Dir().Path(), script);
+    ASSERT_TRUE(host.Started());
+
+    wxUIActionSimulator sim;
+    CAddressTypist typist(sim);
+    typist.answer = host.address;
+    frame.Raise();
+    ASSERT_NE(GetActiveLuaView(), nullptr) << "the start's empty document";
+    wxStyledTextCtrl* lua1 = GetActiveLuaView()->GetEditor().GetControl();
+    ClickAt(sim, lua1, wxPoint(lua1->GetClientSize().x / 2, 5));
+    sim.Char('p', wxMOD_CONTROL | wxMOD_ALT);
+    ASSERT_TRUE(WaitUntil([&] { return frame.GetMode() == UIMODE_RUN; }, 10000))
+        << DebugTab(frame) << " answered " << typist.answered << " boxes " << testing::PrintToString(ide.Boxes().Texts());
+    sim.Char('d', wxMOD_ALT);
+    PumpEvents(300);
+    sim.Char('b');
+    ASSERT_TRUE(WaitUntil([&] { return frame.GetMode() == UIMODE_BREAK; }, 10000)) << DebugTab(frame);
+    PumpEvents(200);
+    CLuaView* view = GetActiveLuaView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetDocument()->GetFilename(), wxString::FromUTF8(script));
+    EXPECT_TRUE(view->GetEditor().GetControl()->GetReadOnly()) << "a host's file outside the project opens read-only";
+    EXPECT_GE(view->GetEditor().GetCurrentMarkerLine(), 2);
+    EXPECT_EQ(frame.GetCallStackBar()->GetRowFile(0), script);
+    SaveScreenshot("attach-outside-source");
+
+    sim.Char(WXK_F5);
+    ASSERT_TRUE(WaitUntil([&] { return frame.GetMode() == UIMODE_RUN; }, 5000));
+    WriteFileBytes(quit, "");
+    ASSERT_TRUE(WaitUntil([&] { return frame.GetMode() == UIMODE_NOPROJECT; }, 20000)) << DebugTab(frame);
+    EXPECT_NE(DebugTab(frame).find("The host closed its Lua state."), std::string::npos) << DebugTab(frame);
+    EXPECT_NE(DebugTab(frame).find("The host ended the session"), std::string::npos) << DebugTab(frame);
+    EXPECT_EQ(frame.GetAttachedSession(), nullptr);
 }
