@@ -1250,7 +1250,8 @@ void CMainFrame::OnModeChanged(int, int)
     const int mode = GetMode();
     SetMode(mode);
     if (m_wndOutput != nullptr && m_wndOutput->GetInputBox() != nullptr)
-        m_wndOutput->GetInputBox()->Enable(mode == UIMODE_RUN || mode == UIMODE_BREAK);
+        // An attached host reads its own input.
+        m_wndOutput->GetInputBox()->Enable((mode == UIMODE_RUN || mode == UIMODE_BREAK) && m_pAttached == nullptr);
     ShowErrorStop(mode);
     m_pendingBreak.OnModeChanged(mode);
     if (mode == UIMODE_RUN) {

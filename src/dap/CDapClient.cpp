@@ -21,7 +21,9 @@ bool CDapClient::Attach(const std::string& address, long long state, const std::
     std::string why;
     const int fd = AgentAddress::Connect(address, why);
     if (fd < 0) {
-        problem = prefix + why;
+        // The reason may name the address again ("PATH: Connection refused").
+        const std::string named = address + ": ";
+        problem = prefix + (why.compare(0, named.size(), named) == 0 ? why.substr(named.size()) : why);
         return false;
     }
     const int writeFd = fcntl(fd, F_DUPFD_CLOEXEC, 3);

@@ -247,7 +247,7 @@ TEST_F(AttachedSessionTest, AttachesTheAgentRefusesSayWhy)
         std::string reason;
     } cases[] = {
         {host.address, "has a debugger attached already"},
-        {build.dir + "/nobody.sock", "cannot attach to " + build.dir + "/nobody.sock: "},
+        {build.dir + "/nobody.sock", "cannot attach to " + build.dir + "/nobody.sock: No such file or directory"},
         {"nohost", "neither HOST:PORT nor a socket path"},
     };
     for (const auto& c : cases) {

@@ -175,7 +175,7 @@ TEST(AttachToProgram, ByKeysAndTheRealDialogStopsStepsAndDetachesWhileTheHostRun
     typist.answer = nowhere;
     sim.Char('p', wxMOD_CONTROL | wxMOD_ALT);
     ASSERT_TRUE(WaitUntil([&] { return !ide.Boxes().Texts().empty(); }, 5000)) << "no box after the failed attach";
-    EXPECT_EQ(ide.Boxes().Texts().back().find("Cannot attach to " + nowhere + ": "), 0u) << ide.Boxes().Texts().back();
+    EXPECT_EQ(ide.Boxes().Texts().back(), "Cannot attach to " + nowhere + ": No such file or directory.");
     EXPECT_EQ(frame.GetMode(), UIMODE_PROJECT);
     EXPECT_EQ(frame.GetAttachedSession(), nullptr);
 
