@@ -22,6 +22,8 @@
 #include "app/CScintillaView.h"
 #include "app/CVariableList.h"
 #include "app/CVariablesBar.h"
+#include "app/CWatchList.h"
+#include "app/CWatchesBar.h"
 #include "debugger/DebugMessages.h"
 #include "editor/CLuaDoc.h"
 #include "editor/CLuaEditor.h"
@@ -169,6 +171,9 @@ TEST(AttachToProgram, ByKeysAndTheRealDialogStopsStepsAndDetachesWhileTheHostRun
     PumpEvents(200);
     ASSERT_EQ(entry->GetBreakpoints(), std::vector<int>{5});
 
+    // A watch of the IDE's own list goes into the attached session and comes back.
+    frame.GetSession().AddWatch("frame.name");
+
     // Nothing listens at the first address: a box says so, and nothing changes.
     CAddressTypist typist(sim);
     const std::string nowhere = ide.Dir().Path() + "/nobody.sock";
@@ -212,6 +217,10 @@ TEST(AttachToProgram, ByKeysAndTheRealDialogStopsStepsAndDetachesWhileTheHostRun
     ASSERT_TRUE(WaitUntil([&] { return locals.IsOpen(0); }, 3000));
     EXPECT_NE(LocalsText(frame).find("name=frame"), std::string::npos) << LocalsText(frame);
     EXPECT_NE(DebugTab(frame).find("Attached to " + host.address + "."), std::string::npos) << DebugTab(frame);
+    EXPECT_EQ(ColumnTexts(*frame.GetWatchesBar()->GetList(), 1).at(0), "string : frame");
+    wxString tip;
+    EXPECT_EQ(frame.GetHoverValue("sum", tip), 1);
+    EXPECT_EQ(tip.utf8_string(), "local sum : number : 0.000000 ") << "the value tip of the IDE's own runs";
     SaveScreenshot("attach-stop");
 
     // F10 steps over line 5: the loop's next line, with the sum taken.
@@ -233,6 +242,8 @@ TEST(AttachToProgram, ByKeysAndTheRealDialogStopsStepsAndDetachesWhileTheHostRun
     EXPECT_TRUE(WaitUntil([&] { return host.Out().find("[host] tick", before) != std::string::npos; }, 10000))
         << host.Out();
     EXPECT_TRUE(frame.IsCommandEnabled(ID_DEBUG_ATTACH)) << "a new attach can follow";
+    ASSERT_EQ(frame.GetSession().GetWatches().size(), 1u);
+    EXPECT_EQ(frame.GetSession().GetWatches()[0].expression, "frame.name");
 }
 
 // With no project open: Ctrl+Alt+P attaches, Debug > Break (Alt+D, B) pauses the host in a
