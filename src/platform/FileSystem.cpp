@@ -149,6 +149,17 @@ bool GetLastWriteTime(const std::string& path, FileTime& time)
     return true;
 }
 
+bool LookAt(const std::string& path, FileTime& time, bool& isDirectory)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    time.seconds = st.st_mtim.tv_sec;
+    time.nanoseconds = st.st_mtim.tv_nsec;
+    isDirectory = S_ISDIR(st.st_mode);
+    return true;
+}
+
 bool SetLastWriteTime(const std::string& path, const FileTime& time)
 {
     struct timespec times[2];

@@ -19,6 +19,9 @@ struct FileTime {
 // False when the attributes cannot be read.
 bool GetLastWriteTime(const std::string& path, FileTime& time);
 bool SetLastWriteTime(const std::string& path, const FileTime& time);
+// One look at `path` (followed through links): its last-write time and whether it is a
+// directory. False when the attributes cannot be read.
+bool LookAt(const std::string& path, FileTime& time, bool& isDirectory);
 
 bool Exists(const std::string& path);
 bool IsDirectory(const std::string& path);
