@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -25,10 +26,10 @@ void Fill(const struct stat& st, Status& status)
 
 } // namespace
 
-bool LookAt(const char* path, Status& status)
+bool LookAt(const char* path, Status& status, int directory)
 {
     struct stat st;
-    if (lstat(path, &st) != 0)
+    if (fstatat(directory, path, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     Fill(st, status);
     return true;

@@ -21,8 +21,9 @@ struct Status {
     uint64_t inode = 0;
     int64_t size = 0;
 };
-// False when `path` is not there.
-bool LookAt(const char* path, Status& status);
+// False when `path` is not there. A relative `path` is taken below `directory` (see
+// FileSystem::OpenDirectory).
+bool LookAt(const char* path, Status& status, int directory = FileSystem::kNoDirectory);
 // The stamp of what the look saw ("" unless a regular file).
 std::string StampOf(const Status& status);
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/FileStamp.h"
+#include "platform/Path.h"
 #include "project/CExecutor.h"
 #include "project/COrderedJobs.h"
 #include "project/CProjectFile.h"
@@ -63,15 +64,18 @@ void Spread(size_t count, size_t perThread, const std::function<void(size_t)>& w
 
 } // namespace
 
-void CBuildSurvey::Sight(const CProjectFile& entry, Sighting& sighting)
+void CBuildSurvey::Sight(const CProjectFile& entry, const Directories& directories, Sighting& sighting)
 {
     FileSystem::FileTime source;
     bool isDirectory = false;
-    const bool sourceRead = FileSystem::LookAt(entry.GetPath(), source, isDirectory);
+    int lookIn = FileSystem::kNoDirectory;
+    const char* path = FileSystem::BelowDirectory(entry.GetPath(), directories.sources, directories.sourcesHandle, lookIn);
+    const bool sourceRead = FileSystem::LookAt(lookIn, path, source, isDirectory);
     sighting.look.namesDirectory = entry.HasDirectoryName() || (sourceRead && isDirectory);
     // An object that is a link is out of date, and the link step reads its time again after
     // the compile replaced it.
-    if (!FileStamp::LookAt(sighting.objectPath->c_str(), sighting.object) || sighting.object.isLink)
+    path = FileSystem::BelowDirectory(*sighting.objectPath, directories.objects, directories.objectsHandle, lookIn);
+    if (!FileStamp::LookAt(path, sighting.object, lookIn) || sighting.object.isLink)
         return;
     sighting.look.objectTime = sighting.object.time;
     sighting.look.objectTimeKnown = true;
@@ -89,7 +93,7 @@ CBuildSurvey::Look CBuildSurvey::LookAt(const CProjectFile& entry, const ObjectC
     const std::string objectPath = entry.GetObjectPath();
     Sighting sighting;
     sighting.objectPath = &objectPath;
-    Sight(entry, sighting);
+    Sight(entry, Directories(), sighting);
     if (sighting.current)
         Settle(sighting, check(objectPath, entry.GetPath(), FileStamp::StampOf(sighting.object), true));
     return sighting.look;
@@ -103,7 +107,16 @@ void CBuildSurvey::Take(const std::vector<std::unique_ptr<CProjectFile>>& files,
     std::vector<Sighting> sightings(files.size());
     for (size_t i = 0; i < files.size(); ++i)
         sightings[i].objectPath = &m_objectPaths[i];
-    Spread(files.size(), kLooksPerThread, [&](size_t i) { Sight(*files[i], sightings[i]); });
+    Directories directories;
+    if (!files.empty()) {
+        directories.sources = Path::Directory(files[0]->GetPath());
+        directories.objects = Path::Directory(m_objectPaths[0]);
+        directories.sourcesHandle = FileSystem::OpenDirectory(directories.sources);
+        directories.objectsHandle = FileSystem::OpenDirectory(directories.objects);
+    }
+    Spread(files.size(), kLooksPerThread, [&](size_t i) { Sight(*files[i], directories, sightings[i]); });
+    FileSystem::CloseDirectory(directories.sourcesHandle);
+    FileSystem::CloseDirectory(directories.objectsHandle);
     // What is remembered is asked on this thread alone: it answers in a fraction of a look.
     std::vector<size_t> unknown;
     std::vector<std::string> stamps(files.size());

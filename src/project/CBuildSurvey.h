@@ -61,8 +61,16 @@ private:
         const std::string* objectPath = nullptr;
         FileStamp::Status object;
     };
+    // Where the looks of one survey start: most sources lie in one directory, every object in
+    // another, each held open so that a look walks only the file's own name.
+    struct Directories {
+        std::string sources;
+        std::string objects;
+        int sourcesHandle = FileSystem::kNoDirectory;
+        int objectsHandle = FileSystem::kNoDirectory;
+    };
     // The two looks, made without allocating (helpers make them side by side).
-    static void Sight(const CProjectFile& entry, Sighting& sighting);
+    static void Sight(const CProjectFile& entry, const Directories& directories, Sighting& sighting);
     static void Settle(Sighting& sighting, Origin origin);
 
     std::vector<Look> m_looks;
