@@ -4,6 +4,7 @@
 #include "agent/CAgentListener.h"
 #include "agent/CAgentState.h"
 #include "debugger/CDebugger.h"
+#include "platform/AsymmetricFence.h"
 
 namespace {
 
@@ -15,10 +16,15 @@ char s_registryKey;
 CAgent::OpenFunction s_open = nullptr;
 CAgent::CloseFunction s_close = nullptr;
 
+// The one agent, for the hook (Get's guard is not paid at every event).
+CAgent* s_pAgent = nullptr;
+
 } // namespace
 
 CAgent::CAgent()
 {
+    AsymmetricFence::Prepare();
+    s_pAgent = this;
     CDebugger::ServeHostsOnly(&CAgent::Route);
 }
 
@@ -61,7 +67,10 @@ void CAgent::Route(lua_State* L, lua_Debug* ar)
 {
     if (t_bAgentThread)
         return;
-    CAgentState* state = Get().Find(L);
+    // Most events are the main thread's of the one state a host serves.
+    CAgentState* state = s_pAgent->m_states[0].load(std::memory_order_relaxed);
+    if (__builtin_expect(state == nullptr || state->GetState() != L, 0))
+        state = s_pAgent->Find(L);
     if (state == nullptr) {
         lua_sethook(L, nullptr, 0, 0);
         return;
@@ -82,10 +91,6 @@ CAgentState* CAgent::FindMain(lua_State* L) const
 
 CAgentState* CAgent::Find(lua_State* L)
 {
-    // Most events are the main thread's of the one state a host serves.
-    CAgentState* first = m_states[0].load(std::memory_order_relaxed);
-    if (first != nullptr && first->GetState() == L)
-        return first;
     CAgentState* state = FindMain(L);
     if (state != nullptr)
         return state;

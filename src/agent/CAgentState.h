@@ -7,9 +7,10 @@
 #include <mutex>
 #include <string>
 
+#include "debugger/CDebugger.h"
 #include "lua/LuaApi.h"
+#include "platform/AsymmetricFence.h"
 
-class CDebugger;
 class CMessageCarrier;
 
 class CAgentState {
@@ -25,8 +26,22 @@ public:
     int GetNumber() const { return m_nNumber; }
     const std::string& GetAddress() const { return m_strAddress; }
 
-    // The host's thread, at a hook event of the state (any of its threads).
-    void OnHookEvent(lua_State* L, lua_Debug* ar);
+    // The host's thread, at a hook event of the state (any of its threads). Counted in before
+    // the controller is read: Release takes the controller away, fences and waits for the
+    // count, so a controller read here is never freed under us. Only the state's own thread
+    // writes the count, and the release's heavy fence pairs with the light one here, so an
+    // event that does not stop costs no locked instruction.
+    __attribute__((always_inline)) void OnHookEvent(lua_State* L, lua_Debug* ar)
+    {
+        EnterHook();
+        CDebugger* debugger = m_pDebugger.load(std::memory_order_acquire);
+        if (__builtin_expect(debugger != nullptr, 1)) {
+            debugger->OnHostEvent(L, ar);
+            LeaveHook();
+            return;
+        }
+        OnUnattachedEvent(L, ar);
+    }
     // The host's thread, before lua_close: the debugger hears of it, the state is gone.
     void Close();
     bool IsClosed() const { return m_pL.load() == nullptr; }
@@ -47,7 +62,16 @@ private:
     const int m_nNumber;
     const std::string m_strAddress;
     bool m_bClaimed = false;
-    // Reached by the hook; the host's thread counts itself in before it reads it.
+    // Reached by the hook; the host's thread counts itself in before it reads it (only that
+    // thread writes the count, the releaser reads it).
+    void EnterHook()
+    {
+        m_nInHook.store(m_nInHook.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        AsymmetricFence::Light();
+    }
+    void LeaveHook() { m_nInHook.store(m_nInHook.load(std::memory_order_relaxed) - 1, std::memory_order_release); }
+    // An event with no controller (counted in): waits for a first debugger, else unhooks.
+    void OnUnattachedEvent(lua_State* L, lua_Debug* ar);
     std::atomic<CDebugger*> m_pDebugger{nullptr};
     std::atomic<int> m_nInHook{0};
     std::atomic<bool> m_bWaiting;

@@ -966,7 +966,7 @@ bool CDebugger::AdoptHostState(lua_State* L, bool stopAtFirstLine)
 
 // The exit path longjmps back here (this frame is the host's hook), and the hook returns to the
 // host's Lua code. Nothing with a destructor lives between here and the exit path's longjmp.
-void CDebugger::OnHostEvent(lua_State* L, lua_Debug* ar)
+void CDebugger::OnHostEventWithExit(lua_State* L, lua_Debug* ar)
 {
     if (!m_bHostRun.load())
         return;   // adopted, its run not yet armed
@@ -1002,6 +1002,7 @@ void CDebugger::BeginHostRun(lua_State* L)
     lua_pushnil(L);
     m_functions.StartRun(L);
     lua_pop(L, 1);
+    m_actions.StartRun();
     if (m_bIndexPending.load(std::memory_order_acquire))
         TakePublishedIndex();
     SetHook(main, WantedHook(main));
@@ -1019,6 +1020,7 @@ void CDebugger::DetachHost()
     }
     if (m_engine.m_L != nullptr)
         lua_sethook(m_engine.m_L, nullptr, 0, 0);
+    m_actions.EndRun();
     m_engine.Close();
 }
 

@@ -130,7 +130,26 @@ public:
     // event (the hook is armed for it here). False while a run is active.
     bool AdoptHostState(lua_State* L, bool stopAtFirstLine);
     // One hook event on the host's thread (through the router). The exit path returns here.
-    void OnHostEvent(lua_State* L, lua_Debug* ar);
+    // Most events of a running host cannot stop it: a line that needs nothing, and a call or a
+    // return while the mode is Run (the hook's own retuning never leaves by the exit path; a
+    // Stop that races in is seen at the next event). Those are handled here, inline in the
+    // router, without the exit jump.
+    __attribute__((always_inline)) void OnHostEvent(lua_State* L, lua_Debug* ar)
+    {
+        if (__builtin_expect(m_bHostRun.load(std::memory_order_relaxed) &&
+                                 !m_bRunOver.load(std::memory_order_relaxed) &&
+                                 !m_bHostStartPending.load(std::memory_order_relaxed),
+                             1)) {
+            if (ar->event == LUA_HOOKLINE) {
+                if (__builtin_expect(IsQuietLine(ar->currentline), 1))
+                    return;
+            } else if (ar->event != LUA_HOOKCOUNT && m_nMode.load(std::memory_order_relaxed) == DM_RUN) {
+                OnCallEvent(L, ar);
+                return;
+            }
+        }
+        OnHostEventWithExit(L, ar);
+    }
     // The host's thread, before it closes the state: the run is over and nothing touches the
     // state again. Must not be called from inside the hook.
     void ForgetHostState();
@@ -332,6 +351,7 @@ private:
     // The host's thread has not yet taken the adopted run (WorkerMain's start, done there).
     std::atomic<bool> m_bHostStartPending{false};
     void BeginHostRun(lua_State* L);
+    void OnHostEventWithExit(lua_State* L, lua_Debug* ar);
     void DetachHost();
 
     // The stop a step began at: its thread and its number of stack levels.

@@ -117,7 +117,7 @@ async function startHost(t, dir, script, args, program) {
 }
 
 // A client through `corvel-cli dap`, attached to `address` and configured with `breakpoints`
-// ({ path: [lines] }); resolves with the first stop when `stops`.
+// ({ path: [lines or source breakpoints] }); resolves with the first stop when `stops`.
 async function attach(t, address, breakpoints, options = {}) {
     const dc = options.port ? new DebugClient('', '', 'lua50') : new DebugClient(CLI, 'dap', 'lua50');
     dc.defaultTimeout = 10000;
@@ -147,7 +147,7 @@ async function attach(t, address, breakpoints, options = {}) {
     await initialized;
     const answers = {};
     for (const [file, lines] of Object.entries(breakpoints || {}))
-        answers[file] = (await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: lines.map((line) => ({ line })) })).body.breakpoints;
+        answers[file] = (await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: lines.map((line) => (typeof line === 'object' ? line : { line })) })).body.breakpoints;
     const stopped = options.stops ? dc.waitForEvent('stopped') : null;
     await dc.configurationDoneRequest();
     return { dc, output, answers, stop: stopped ? await stopped.then(() => readStop(dc)) : null };
@@ -255,6 +255,30 @@ test('the example host: breakpoints, stack, locals, a table, steps, pause, and i
     const end = await host.within(20000);
     assert.equal(end.code, 0, host.stderr);
     assert.match(host.stdout, /\[host\] tick 400 total 2400\nhost: done\n$/);
+});
+
+test('attached: a condition stops on its pass only, a hit count on its Nth, a log point prints to the client and does not stop', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'frames.lua': FRAMES });
+    const file = path.join(dir, 'frames.lua');
+    const host = await startHost(t, dir, 'frames.lua', ['-w', '-n', '6']);
+    const logPoint = { line: 7, logMessage: 'weigh {sum} at {frame.tick}' };
+    const { dc, output, answers, stop } = await attach(t, host.address, {
+        [file]: [{ line: 11, condition: 'tick == 3' }, logPoint, { line: 12, hitCondition: 'sometimes' }],
+    }, { stops: true });
+    assert.deepEqual(answers[file].map((b) => b.verified), [true, true, false]);
+    assert.match(answers[file][2].message, /a hit condition is N/);
+    assert.deepEqual([stop.line, stop.locals.tick], [11, '3.000000']);
+    assert.equal(output.text('stdout'), 'weigh 6 at 1\nweigh 6 at 2\n');
+    // A changed rule counts afresh: tick 4 is its first pass.
+    await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: [{ line: 11, hitCondition: '2' }, logPoint] });
+    const at = await stepStop(dc, () => dc.continueRequest({ threadId: 1 }));
+    assert.deepEqual([at.line, at.locals.tick], [11, '5.000000']);
+    const terminated = dc.waitForEvent('terminated', 20000);
+    await dc.continueRequest({ threadId: 1 });
+    await terminated;
+    assert.equal(output.text('stdout'), [1, 2, 3, 4, 5, 6].map((tick) => `weigh 6 at ${tick}\n`).join(''));
+    assert.equal((await host.within(5000)).code, 0);
+    assert.doesNotMatch(host.stdout, /weigh/, 'log points go to the debugger, not into the host');
 });
 
 test('a pause stops a tight loop in the host; a debugger killed mid-stop lets it run on unhooked', { timeout: 60000 }, async (t) => {
