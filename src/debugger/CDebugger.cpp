@@ -633,6 +633,7 @@ void CDebugger::SetHook(lua_State* L, HookState state)
     if (m_nHookState == kHookQuiet) {
         ForgetSlots();
         m_functions.Forget();
+        LearnHostStack();
     }
     m_nHookState = state;
     // A command that changed the mode after it was read for this change armed the hook after
@@ -706,6 +707,15 @@ void CDebugger::TakePublishedIndex()
                   m_pProgramHookThread.load() == nullptr;
     ForgetSlots();   // the file numbers are the old index's
     m_functions.BreakpointsChanged();
+    LearnHostStack();
+}
+
+// A host's frames below the point of attaching were never seen called; they are decided now
+// (and again whenever every decision is dropped), or their returns would be watched for good.
+void CDebugger::LearnHostStack()
+{
+    if (m_bHostRun.load(std::memory_order_relaxed) && m_bCanTrack && m_engine.m_L != nullptr)
+        m_functions.LearnStack(m_engine.m_L, m_workerIndex);
 }
 
 void CDebugger::ForgetSlots()
@@ -862,6 +872,7 @@ void CDebugger::StopAt(lua_State* L, const char* file, int line)
         ExitRun();
     // Steps and Break ran calls unseen by the per-slot decisions.
     m_functions.Forget();
+    LearnHostStack();
     if (L == m_engine.m_L)
         SetHook(L, WantedHook(L));
     else if (WantedHook(m_engine.m_L) == kHookQuiet)

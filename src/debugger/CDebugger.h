@@ -352,6 +352,7 @@ private:
     std::atomic<bool> m_bHostStartPending{false};
     void BeginHostRun(lua_State* L);
     void OnHostEventWithExit(lua_State* L, lua_Debug* ar);
+    void LearnHostStack();
     void DetachHost();
 
     // The stop a step began at: its thread and its number of stack levels.
