@@ -25,7 +25,7 @@ CAgent::CAgent()
 {
     AsymmetricFence::Prepare();
     s_pAgent = this;
-    CDebugger::ServeHostsOnly(&CAgent::Route);
+    CDebugger::ServeHostsOnly(&CAgent::Route, &CAgent::Resuming);
 }
 
 CAgent& CAgent::Get()
@@ -78,6 +78,16 @@ void CAgent::Route(lua_State* L, lua_Debug* ar)
     state->OnHookEvent(L, ar);
 }
 
+// Coroutines made before a debugger attached have no hook: they get it as they are resumed.
+void CAgent::Resuming(lua_State* coroutine)
+{
+    if (t_bAgentThread)
+        return;
+    CAgentState* state = s_pAgent->Find(coroutine);
+    if (state != nullptr)
+        state->OnResuming(coroutine);
+}
+
 CAgentState* CAgent::FindMain(lua_State* L) const
 {
     const int count = m_nStates.load();
@@ -94,7 +104,9 @@ CAgentState* CAgent::Find(lua_State* L)
     CAgentState* state = FindMain(L);
     if (state != nullptr)
         return state;
-    // A coroutine: its state's registry names the entry.
+    // A coroutine: its state's registry names the entry. A suspended one may have no room.
+    if (!lua_checkstack(L, 2))
+        return nullptr;
     lua_pushlightuserdata(L, &s_registryKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     state = static_cast<CAgentState*>(lua_touserdata(L, -1));

@@ -40,6 +40,7 @@ public:
 private:
     CAgent();
     static void Route(lua_State* L, lua_Debug* ar);
+    static void Resuming(lua_State* coroutine);
     CAgentState* FindMain(lua_State* L) const;
     CAgentState* Find(lua_State* L);
     CAgentListener* ListenerFor(const std::string& address, std::string& problem);

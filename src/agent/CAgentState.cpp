@@ -26,6 +26,15 @@ void CAgentState::OnUnattachedEvent(lua_State* L, lua_Debug* ar)
     LeaveHook();
 }
 
+void CAgentState::OnResuming(lua_State* coroutine)
+{
+    EnterHook();
+    CDebugger* debugger = m_pDebugger.load(std::memory_order_acquire);
+    if (debugger != nullptr)
+        debugger->TraceHostThread(coroutine);
+    LeaveHook();
+}
+
 void CAgentState::Adopt(CDebugger& debugger)
 {
     m_pDebugger.store(&debugger);

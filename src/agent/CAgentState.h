@@ -42,6 +42,8 @@ public:
         }
         OnUnattachedEvent(L, ar);
     }
+    // The host's thread, as one of the state's coroutines is resumed.
+    void OnResuming(lua_State* coroutine);
     // The host's thread, before lua_close: the debugger hears of it, the state is gone.
     void Close();
     bool IsClosed() const { return m_pL.load() == nullptr; }

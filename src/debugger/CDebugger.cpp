@@ -39,6 +39,7 @@ CDebugger* s_pHookTarget = nullptr;
 // The agent's library: no controller is the hook's target, the router finds each event's one.
 bool s_bHostsOnly = false;
 lua_Hook s_pHostRouter = nullptr;
+void (*s_pHostResuming)(lua_State*) = nullptr;
 
 // 1-ms polls with the worker inside a send that is not queued before StopDebugging concludes
 // it is the send this thread is serving further down its own stack.
@@ -944,10 +945,26 @@ void CDebugger::EndOutOfMemory()
 
 // ---- a host's state (the agent) ---------------------------------------------------------------
 
-void CDebugger::ServeHostsOnly(lua_Hook router)
+void CDebugger::ServeHostsOnly(lua_Hook router, void (*resuming)(lua_State* coroutine))
 {
     s_bHostsOnly = true;
     s_pHostRouter = router;
+    s_pHostResuming = resuming;
+}
+
+void CDebugger::BeforeResume(lua_State* coroutine)
+{
+    if (s_pHostResuming != nullptr)
+        s_pHostResuming(coroutine);
+}
+
+void CDebugger::TraceHostThread(lua_State* coroutine)
+{
+    if (!m_bHostRun.load() || m_bRunOver.load() || coroutine == m_engine.m_L)
+        return;
+    const lua_Hook hook = lua_gethook(coroutine);
+    if (hook == nullptr || hook == CLuaDebugEngine::DebugHook)
+        SetHook(coroutine, kHookFull);   // nothing when it traces lines already
 }
 
 bool CDebugger::AdoptHostState(lua_State* L, bool stopAtFirstLine)

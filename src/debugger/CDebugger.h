@@ -124,7 +124,14 @@ public:
     // The process has no debugger of its own (the agent's library): controllers made from now
     // on never become the hook's target, and the hook hands every event to `router`, which
     // finds the controller of the event's state and calls OnHostEvent on the host's thread.
-    static void ServeHostsOnly(lua_Hook router);
+    // `resuming` hears of every lua_resume of a coroutine, before it runs (see TraceHostThread).
+    static void ServeHostsOnly(lua_Hook router, void (*resuming)(lua_State* coroutine));
+    // The library's lua_resume, before `coroutine` runs (CDebuggerErrorStop.cpp).
+    static void BeforeResume(lua_State* coroutine);
+    // The host's thread, as a coroutine of the adopted state is resumed: one made before the
+    // run began (no hook) or while its main thread traced no lines gets the full hook. A hook
+    // of the host's own is left alone.
+    void TraceHostThread(lua_State* coroutine);
     // A run over a state the host made and runs on its own thread: no worker, no chunk. Called
     // on the thread that serves the carrier; the host's thread starts the run at its next hook
     // event (the hook is armed for it here). False while a run is active.

@@ -168,6 +168,7 @@ extern "C" void luaG_errormsg(lua_State* L)
 extern "C" int lua_resume(lua_State* L, int narg)
 {
     static const auto next = reinterpret_cast<ResumeFunction>(dlsym(RTLD_NEXT, "lua_resume"));
+    CDebugger::BeforeResume(L);
     if (t_nResumed < kMaxResumes)
         t_resumed[t_nResumed] = L;
     ++t_nResumed;

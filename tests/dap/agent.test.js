@@ -53,6 +53,29 @@ const SPIN = [
     '',
 ].join('\n');
 
+// Coroutines made as the script loads, long before a debugger attaches, resumed each tick.
+const WORKERS = [
+    'local worker = coroutine.create(function(tick)',          // 1
+    '  while true do',                                          // 2
+    '    local seen = tick',                                    // 3
+    '    tick = coroutine.yield(seen * 2)',                     // 4
+    '  end',                                                    // 5
+    'end)',                                                     // 6
+    'local count = coroutine.wrap(function()',                  // 7
+    '  local n = 0',                                            // 8
+    '  while true do',                                          // 9
+    '    n = n + 1',                                            // 10
+    '    coroutine.yield(n)',                                   // 11
+    '  end',                                                    // 12
+    'end)',                                                     // 13
+    'host.log("ready")',                                        // 14
+    'function update(tick)',                                    // 15
+    '  local ok, doubled = coroutine.resume(worker, tick)',     // 16
+    '  local n = count()',                                      // 17
+    'end',                                                      // 18
+    '',
+].join('\n');
+
 // A script for the stock interpreter: what it prints is compared with a run without the agent.
 const PLAIN = [
     'local function square(n)',                            // 1
@@ -279,6 +302,25 @@ test('attached: a condition stops on its pass only, a hit count on its Nth, a lo
     assert.equal(output.text('stdout'), [1, 2, 3, 4, 5, 6].map((tick) => `weigh 6 at ${tick}\n`).join(''));
     assert.equal((await host.within(5000)).code, 0);
     assert.doesNotMatch(host.stdout, /weigh/, 'log points go to the debugger, not into the host');
+});
+
+test('coroutines made before the debugger attached stop at their breakpoints (resume and wrap)', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'workers.lua': WORKERS });
+    const file = path.join(dir, 'workers.lua');
+    const host = await startHost(t, dir, 'workers.lua', ['-n', '100000', '-d', '2']);
+    await until(() => /\[host\] ready/.test(host.stdout), 'the script loaded');
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    const { dc, stop } = await attach(t, host.address, { [file]: [3] }, { stops: true });
+    assert.equal(stop.line, 3);
+    assert.ok(Number(stop.locals.tick) > 1, `tick ${stop.locals.tick}: the host ran before the attach`);
+    await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: [{ line: 10 }] });
+    const at = await stepStop(dc, () => dc.continueRequest({ threadId: 1 }));
+    assert.equal(at.line, 10);
+    assert.ok(Number(at.locals.n) > 1, `n ${at.locals.n}`);
+    await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: [] });
+    await dc.disconnectRequest({});
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.equal(host.child.exitCode, null, 'the host runs on after the detach');
 });
 
 test('a pause stops a tight loop in the host; a debugger killed mid-stop lets it run on unhooked', { timeout: 60000 }, async (t) => {
