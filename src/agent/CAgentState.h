@@ -18,7 +18,9 @@ public:
     CAgentState(lua_State* L, int number, const std::string& address, bool wait)
         : m_pL(L), m_nNumber(number), m_strAddress(address), m_bWaiting(wait)
     {
+        s_nLive.fetch_add(1);
     }
+    ~CAgentState() { s_nLive.fetch_sub(1); }
     CAgentState(const CAgentState&) = delete;
     CAgentState& operator=(const CAgentState&) = delete;
 
@@ -53,6 +55,11 @@ public:
     // A connection's thread. Claim/Unclaim under the agent's lock.
     bool IsClaimed() const { return m_bClaimed; }
     void SetClaimed(bool claimed) { m_bClaimed = claimed; }
+    // Under the agent's lock: the host's thread is done with the state (closed).
+    bool IsLeft() const { return m_bLeft; }
+    void SetLeft() { m_bLeft = true; }
+    // The records that exist (a host that opens and closes states must not grow).
+    static int CountLive() { return s_nLive.load(); }
     void Adopt(CDebugger& debugger);
     // The controller's run has begun: a state waiting for its first debugger goes on.
     void Started();
@@ -64,6 +71,8 @@ private:
     const int m_nNumber;
     const std::string m_strAddress;
     bool m_bClaimed = false;
+    bool m_bLeft = false;
+    static inline std::atomic<int> s_nLive{0};
     // Reached by the hook; the host's thread counts itself in before it reads it (only that
     // thread writes the count, the releaser reads it).
     void EnterHook()
