@@ -21,6 +21,8 @@ void CAgentState::OnUnattachedEvent(lua_State* L, lua_Debug* ar)
     }
     if (debugger != nullptr)
         debugger->OnHostEvent(L, ar);
+    else if (L == m_pL.load() && m_hostHook.load() != nullptr)
+        lua_sethook(L, m_hostHook.load(), m_nHostHookMask.load(), m_nHostHookCount.load());   // the host's own again
     else
         lua_sethook(L, nullptr, 0, 0);   // detached: the thread runs unhooked from now on
     LeaveHook();
@@ -49,6 +51,16 @@ void CAgentState::Started()
 
 void CAgentState::Release(CMessageCarrier& carrier)
 {
+    // Read by the host's thread only once it finds no controller (after the store below).
+    if (CDebugger* debugger = m_pDebugger.load()) {
+        lua_Hook hook = nullptr;
+        int mask = 0;
+        int count = 0;
+        debugger->GetHostHook(hook, mask, count);
+        m_hostHook.store(hook);
+        m_nHostHookMask.store(mask);
+        m_nHostHookCount.store(count);
+    }
     m_pDebugger.store(nullptr);
     AsymmetricFence::Heavy();
     while (m_nInHook.load(std::memory_order_acquire) != 0) {

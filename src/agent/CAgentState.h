@@ -72,6 +72,10 @@ private:
     const std::string m_strAddress;
     bool m_bClaimed = false;
     bool m_bLeft = false;
+    // The host's own hook of its main thread, saved by the last controller.
+    std::atomic<lua_Hook> m_hostHook{nullptr};
+    std::atomic<int> m_nHostHookMask{0};
+    std::atomic<int> m_nHostHookCount{0};
     static inline std::atomic<int> s_nLive{0};
     // Reached by the hook; the host's thread counts itself in before it reads it (only that
     // thread writes the count, the releaser reads it).

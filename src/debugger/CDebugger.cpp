@@ -987,6 +987,11 @@ bool CDebugger::AdoptHostState(lua_State* L, bool stopAtFirstLine)
     // The host's next instruction takes the run; a host inside a C call takes it on its return.
     std::lock_guard<std::mutex> lock(m_armMutex);
     m_pArmState = L;
+    m_pHostHook = lua_gethook(L);
+    m_nHostHookMask = lua_gethookmask(L);
+    m_nHostHookCount = lua_gethookcount(L);
+    if (m_pHostHook == CLuaDebugEngine::DebugHook)
+        m_pHostHook = nullptr;
     m_nArmings.fetch_add(1);
     lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCOUNT, 1);
     return true;
@@ -1046,8 +1051,14 @@ void CDebugger::DetachHost()
         std::lock_guard<std::mutex> lock(m_armMutex);
         m_pArmState = nullptr;
     }
-    if (m_engine.m_L != nullptr)
-        lua_sethook(m_engine.m_L, nullptr, 0, 0);
+    // A hook the host set during the run stays; ours gives way to the one it had before.
+    lua_State* L = m_engine.m_L;
+    if (L != nullptr && lua_gethook(L) == CLuaDebugEngine::DebugHook) {
+        if (m_pHostHook != nullptr)
+            lua_sethook(L, m_pHostHook, m_nHostHookMask, m_nHostHookCount);
+        else
+            lua_sethook(L, nullptr, 0, 0);
+    }
     m_actions.EndRun();
     m_engine.Close();
 }

@@ -161,6 +161,14 @@ public:
     // state again. Must not be called from inside the hook.
     void ForgetHostState();
     bool IsHostRun() const { return m_bHostRun.load(); }
+    // The hook the host's main thread had before the run (null: none), for a detach that
+    // happens without the host's thread.
+    void GetHostHook(lua_Hook& hook, int& mask, int& count) const
+    {
+        hook = m_pHostHook;
+        mask = m_nHostHookMask;
+        count = m_nHostHookCount;
+    }
 
 private:
     // The worker and its hook: the engine's hook function is their only caller.
@@ -358,6 +366,11 @@ private:
     // The host's thread has not yet taken the adopted run (WorkerMain's start, done there).
     std::atomic<bool> m_bHostStartPending{false};
     void BeginHostRun(lua_State* L);
+    // The hook the host's main thread had before the run took it (none when it was ours),
+    // given back at the detach.
+    lua_Hook m_pHostHook = nullptr;
+    int m_nHostHookMask = 0;
+    int m_nHostHookCount = 0;
     void OnHostEventWithExit(lua_State* L, lua_Debug* ar);
     void LearnHostStack();
     void DetachHost();

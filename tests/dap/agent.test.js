@@ -76,6 +76,22 @@ const WORKERS = [
     '',
 ].join('\n');
 
+// A script for the stock interpreter with a count hook of its own, which says how often it ran.
+const OWN_HOOK = [
+    'hooked = 0',                                                   // 1
+    'debug.sethook(function() hooked = hooked + 1 end, "", 100)',   // 2
+    'local function work()',                                        // 3
+    '  local n = 0',                                                // 4
+    '  for i = 1, 2000 do n = n + i end',                           // 5
+    '  return n',                                                   // 6
+    'end',                                                          // 7
+    'for round = 1, 100000000 do',                                  // 8
+    '  work()',                                                     // 9
+    '  if math.mod(round, 500) == 0 then io.write("hooked ", hooked, "\\n") io.flush() end', // 10
+    'end',                                                          // 11
+    '',
+].join('\n');
+
 // A script for the stock interpreter: what it prints is compared with a run without the agent.
 const PLAIN = [
     'local function square(n)',                            // 1
@@ -321,6 +337,23 @@ test('coroutines made before the debugger attached stop at their breakpoints (re
     await dc.disconnectRequest({});
     await new Promise((resolve) => setTimeout(resolve, 100));
     assert.equal(host.child.exitCode, null, 'the host runs on after the detach');
+});
+
+test("a host's own debug.sethook hook runs again after the debugger detaches (stock lua50)", { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'hooked.lua': OWN_HOOK });
+    const file = path.join(dir, 'hooked.lua');
+    const address = path.join(dir, 'hooked.sock');
+    const run = spawn(t, LUA50, ['hooked.lua'], { cwd: dir, env: { ...process.env, CORVEL_AGENT: address, LD_PRELOAD: AGENT_LIB } });
+    const counts = () => [...run.stdout.matchAll(/hooked (\d+)/g)].map((m) => Number(m[1]));
+    await until(() => counts().length >= 2, 'two counts before the attach');
+    const { dc, stop } = await attach(t, address, { [file]: [4] }, { stops: true });
+    assert.equal(stop.line, 4);
+    await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: [] });
+    await dc.disconnectRequest({});
+    const detached = counts().length;
+    await until(() => counts().length >= detached + 3, 'counts after the detach');
+    const after = counts().slice(detached);
+    assert.ok(after[after.length - 1] > after[0], `the hook counts again: ${after.join(', ')}`);
 });
 
 test('a pause stops a tight loop in the host; a debugger killed mid-stop lets it run on unhooked', { timeout: 60000 }, async (t) => {
