@@ -110,7 +110,9 @@ void CFunctionBreakpoints::LearnStack(lua_State* L, CBreakpointIndex& index)
     if (!lua_getstack(L, 0, &ar))
         return;
     const unsigned top = static_cast<unsigned>(ar.i_ci);
-    for (int level = 0; lua_getstack(L, level, &ar); ++level)
+    // Each level is found from the top: a deep stack is learnt only near its top, the frames
+    // below staying unknown as before.
+    for (int level = 0; level < kLearntLevels && lua_getstack(L, level, &ar); ++level)
         AtLevel(L, level, index);
     FindReachTop(top + 1);
 }

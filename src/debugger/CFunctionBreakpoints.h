@@ -78,6 +78,7 @@ public:
 private:
     static constexpr unsigned kSlots = 8192;
     static constexpr unsigned kClosures = 4096;
+    static constexpr int kLearntLevels = 256;
 
     struct SlotReach {
         uint32_t generation;
