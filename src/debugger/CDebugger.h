@@ -131,7 +131,7 @@ public:
     // on never become the hook's target, and the hook hands every event to `router`, which
     // finds the controller of the event's state and calls OnHostEvent on the host's thread.
     // `resuming` hears of every lua_resume of a coroutine, before it runs (see TraceHostThread).
-    static void ServeHostsOnly(lua_Hook router, void (*resuming)(lua_State* coroutine));
+    static void ServeHostsOnly(lua_Hook router, void (*resuming)(lua_State* coroutine) = nullptr);
     // The library's lua_resume, before `coroutine` runs (CDebuggerErrorStop.cpp).
     static void BeforeResume(lua_State* coroutine);
     // The host's thread, as a coroutine of the adopted state is resumed: one made before the
