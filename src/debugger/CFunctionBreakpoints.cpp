@@ -121,6 +121,19 @@ void CFunctionBreakpoints::FindReachTop(unsigned end)
     m_nReachTop = 0;
 }
 
+void CFunctionBreakpoints::LearnStack(lua_State* L, CBreakpointIndex& index)
+{
+    lua_Debug ar;
+    if (!lua_getstack(L, 0, &ar))
+        return;
+    const unsigned top = static_cast<unsigned>(ar.i_ci);
+    // Each level is found from the top: a deep stack is learnt only near its top, the frames
+    // below staying unknown as before.
+    for (int level = 0; level < kLearntLevels && lua_getstack(L, level, &ar); ++level)
+        AtLevel(L, level, index);
+    FindReachTop(top + 1);
+}
+
 CFunctionBreakpoints::Reach CFunctionBreakpoints::AtLevel(lua_State* L, int level, CBreakpointIndex& index)
 {
     lua_Debug ar;

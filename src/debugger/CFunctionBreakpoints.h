@@ -42,6 +42,9 @@ public:
         Forget();
         m_bChunkRead = false;
     }
+    // Decides every frame on `L`'s stack now, for a run that began with frames whose calls it
+    // never saw (a host's state adopted mid-run): returns need not be watched for them.
+    void LearnStack(lua_State* L, CBreakpointIndex& index);
     // Some frame below the running one may reach a breakpoint, so returns must be watched.
     bool NeedsReturns() const { return m_nReachTop != 0; }
 
@@ -75,6 +78,7 @@ public:
 private:
     static constexpr unsigned kSlots = 8192;
     static constexpr unsigned kClosures = 4096;
+    static constexpr int kLearntLevels = 256;
 
     struct SlotReach {
         uint32_t generation;
