@@ -26,6 +26,7 @@ CAgent::CAgent()
     AsymmetricFence::Prepare();
     s_pAgent = this;
     CDebugger::ServeHostsOnly(&CAgent::Route, &CAgent::Resuming);
+    CDebugger::ServeHostErrors(&CAgent::Erroring);
 }
 
 CAgent& CAgent::Get()
@@ -86,6 +87,16 @@ void CAgent::Resuming(lua_State* coroutine)
     CAgentState* state = s_pAgent->Find(coroutine);
     if (state != nullptr)
         state->OnResuming(coroutine);
+}
+
+// An error raised in a hooked thread of a host's, before its stack unwinds.
+void CAgent::Erroring(lua_State* L)
+{
+    if (t_bAgentThread)
+        return;
+    CAgentState* state = s_pAgent->Find(L);
+    if (state != nullptr)
+        state->OnError(L);
 }
 
 // Only the entry whose key is L is read: an entry of another state may be freed meanwhile (on

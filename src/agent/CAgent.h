@@ -42,6 +42,7 @@ private:
     CAgent();
     static void Route(lua_State* L, lua_Debug* ar);
     static void Resuming(lua_State* coroutine);
+    static void Erroring(lua_State* L);
     CAgentState* FindMain(lua_State* L) const;
     CAgentState* Find(lua_State* L);
     CAgentListener* ListenerFor(const std::string& address, std::string& problem);

@@ -37,6 +37,15 @@ void CAgentState::OnResuming(lua_State* coroutine)
     LeaveHook();
 }
 
+void CAgentState::OnError(lua_State* L)
+{
+    EnterHook();
+    CDebugger* debugger = m_pDebugger.load(std::memory_order_acquire);
+    if (debugger != nullptr)
+        debugger->OnHostError(L);
+    LeaveHook();
+}
+
 void CAgentState::Adopt(CDebugger& debugger)
 {
     m_pDebugger.store(&debugger);

@@ -46,6 +46,9 @@ public:
     }
     // The host's thread, as one of the state's coroutines is resumed.
     void OnResuming(lua_State* coroutine);
+    // The host's thread, as an error is raised in one of the state's threads (counted in as a
+    // hook event is: the stop at the error waits here).
+    void OnError(lua_State* L);
     // The host's thread, before lua_close: the debugger hears of it, the state is gone.
     void Close();
     bool IsClosed() const { return m_pL.load() == nullptr; }

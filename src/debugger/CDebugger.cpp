@@ -1000,6 +1000,18 @@ void CDebugger::OnHostEventWithExit(lua_State* L, lua_Debug* ar)
     t_pExitJump = outer;
 }
 
+// A host's error stop (CDebuggerErrorStop.cpp) outside any hook event: a detach while stopped
+// leaves by the exit path, which longjmps back here, and the error goes on to the host.
+void CDebugger::OnHostErrorWithExit(lua_State* L)
+{
+    std::jmp_buf exitJump;
+    std::jmp_buf* const outer = t_pExitJump;
+    t_pExitJump = &exitJump;
+    if (setjmp(exitJump) == 0)
+        StopAtHostError(L);
+    t_pExitJump = outer;
+}
+
 // What WorkerMain does before it runs the chunk, on the host's thread at its first event.
 void CDebugger::BeginHostRun(lua_State* L)
 {

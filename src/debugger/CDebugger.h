@@ -134,6 +134,13 @@ public:
     static void ServeHostsOnly(lua_Hook router, void (*resuming)(lua_State* coroutine) = nullptr);
     // The library's lua_resume, before `coroutine` runs (CDebuggerErrorStop.cpp).
     static void BeforeResume(lua_State* coroutine);
+    // A host's errors: `erroring` hears of each error raised in a hooked thread (an attached
+    // state's), before its stack unwinds, and calls OnHostError of the state's controller.
+    static void ServeHostErrors(void (*erroring)(lua_State* L));
+    // The host's thread, inside the raise of an error in the adopted state: the error stop when
+    // nothing of the program catches it (the host's outermost protected call does not count).
+    // The error then goes on to the host unchanged, also after a detach here.
+    void OnHostError(lua_State* L);
     // The host's thread, as a coroutine of the adopted state is resumed: one made before the
     // run began (no hook) or while its main thread traced no lines gets the full hook. A hook
     // of the host's own is left alone.
@@ -386,6 +393,8 @@ private:
     int m_nHostHookMask = 0;
     int m_nHostHookCount = 0;
     void OnHostEventWithExit(lua_State* L, lua_Debug* ar);
+    void OnHostErrorWithExit(lua_State* L);
+    void StopAtHostError(lua_State* L);
     void LearnHostStack();
     void DetachHost();
 

@@ -142,13 +142,31 @@ Function LibraryFunction(const char* name, Function self)
     return next == reinterpret_cast<void*>(self) ? nullptr : reinterpret_cast<Function>(next);
 }
 
+// The agent's router of a host's errors (null in a process with a debugger of its own).
+void (*s_pHostErrors)(lua_State*) = nullptr;
+
+// A host's thread that is not hooked belongs to no attached state: nothing to decide, and the
+// interposed entry points fall straight through.
+bool IsUnattachedHostThread(lua_State* L)
+{
+    return s_pHostErrors != nullptr && lua_gethook(L) != CLuaDebugEngine::DebugHook;
+}
+
 // A protected call made while a function runs on L catches the errors of what it calls. The
 // state's outermost call (the run's own, under its handler; a watch's) has none running below it
-// and catches nothing the program could have caught itself.
+// and catches nothing the program could have caught itself. A host's is the outermost one that
+// has a Lua function below it: a host often makes its protected calls from a C function of its
+// own that runs its chunks (the stock interpreter's, under lua_cpcall), and those catch
+// everything, as a run's own call does.
 bool CatchesForTheProgram(lua_State* L)
 {
     lua_Debug ar;
-    return lua_getstack(L, 0, &ar) != 0;
+    if (s_pHostErrors == nullptr)
+        return lua_getstack(L, 0, &ar) != 0;
+    for (int level = 0; lua_getstack(L, level, &ar); ++level)
+        if (lua_getinfo(L, "S", &ar) && ar.what != nullptr && ar.what[0] != 'C')
+            return true;
+    return false;
 }
 
 } // namespace
@@ -158,9 +176,16 @@ bool CatchesForTheProgram(lua_State* L)
 extern "C" void luaG_errormsg(lua_State* L)
 {
     static const auto next = LibraryFunction<ErrorMessageFunction>("luaG_errormsg", &luaG_errormsg);
+    if (IsUnattachedHostThread(L)) {
+        next(L);
+        return;
+    }
     if (!t_bDeciding) {
         t_bDeciding = true;
-        CDebugger::OnCoroutineError(L);
+        if (s_pHostErrors != nullptr)
+            s_pHostErrors(L);
+        else
+            CDebugger::OnCoroutineError(L);
         t_bDeciding = false;
     }
     next(L);
@@ -181,7 +206,7 @@ extern "C" int lua_resume(lua_State* L, int narg)
 extern "C" int lua_pcall(lua_State* L, int nargs, int nresults, int errfunc)
 {
     static const auto next = LibraryFunction<ProtectedCallFunction>("lua_pcall", &lua_pcall);
-    if (!CatchesForTheProgram(L))
+    if (IsUnattachedHostThread(L) || !CatchesForTheProgram(L))
         return next(L, nargs, nresults, errfunc);
     CThreadChain::EnterProtected(L);
     const int status = next(L, nargs, nresults, errfunc);
@@ -192,12 +217,54 @@ extern "C" int lua_pcall(lua_State* L, int nargs, int nresults, int errfunc)
 extern "C" int lua_cpcall(lua_State* L, lua_CFunction function, void* data)
 {
     static const auto next = LibraryFunction<ProtectedCFunctionCall>("lua_cpcall", &lua_cpcall);
-    if (!CatchesForTheProgram(L))
+    if (IsUnattachedHostThread(L) || !CatchesForTheProgram(L))
         return next(L, function, data);
     CThreadChain::EnterProtected(L);
     const int status = next(L, function, data);
     CThreadChain::LeaveProtected();
     return status;
+}
+
+// ---- a host's errors (the agent) ------------------------------------------------------------
+
+void CDebugger::ServeHostErrors(void (*erroring)(lua_State* L))
+{
+    s_pHostErrors = erroring;
+}
+
+// A host has no handler of the run's: its outermost protected call catches every error. So each
+// raise decides here, before the stack unwinds, whether the program catches it; an error of a
+// coroutine follows the rules of OnCoroutineError. Inside a hook event (IsWorkerThread) the
+// error is the inspection's own.
+void CDebugger::OnHostError(lua_State* L)
+{
+    if (!m_bHostRun.load() || m_bHostStartPending.load() || m_bRunOver.load() || !m_bBreakOnErrors.load() ||
+        IsStopping() || m_bExiting.load() || IsWorkerThread())
+        return;
+    lua_State* main = m_engine.m_L;
+    // Each resumer on the way raises the stopped error again, the main thread last.
+    if (m_bRaisedAgain && m_strRaisedAgain == ErrorText(L, -1)) {
+        if (L == main)
+            m_bRaisedAgain = false;
+        return;
+    }
+    m_bRaisedAgain = false;
+    if (L != main ? !ReachesMainUncaught(L, main) : HasCatcher(main, StandardCatchers()) || CThreadChain::IsProtected(main))
+        return;
+    OnHostErrorWithExit(L);
+}
+
+// Inside the exit jump: a detach while stopped ends the run here (ExitRun, which longjmps, so
+// nothing with a destructor is alive in this frame).
+void CDebugger::StopAtHostError(lua_State* L)
+{
+    StopAtError(L, 0);
+    if (IsStopping())
+        ExitRun();
+    if (L != m_engine.m_L) {
+        m_bRaisedAgain = true;
+        m_strRaisedAgain = ErrorText(L, -1);
+    }
 }
 
 // ---- the run's error handler --------------------------------------------------------------------

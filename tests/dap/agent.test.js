@@ -106,6 +106,39 @@ const PLAIN = [
     '',
 ].join('\n');
 
+// An error the script's pcall catches on every tick, then one that only the host's own
+// protected call gets, on tick 3 (the host reports it and ends).
+const ERRORS = [
+    'local function check(frame)',                                  // 1
+    '  local limit = 2',                                            // 2
+    '  if frame.tick > limit then',                                 // 3
+    '    error("tick " .. frame.tick .. " is over " .. limit)',     // 4
+    '  end',                                                        // 5
+    'end',                                                          // 6
+    'function update(tick)',                                        // 7
+    '  local ok, message = pcall(check, { tick = tick + 10 })',     // 8
+    '  host.log("caught " .. message)',                             // 9
+    '  check({ tick = tick })',                                     // 10
+    'end',                                                          // 11
+    '',
+].join('\n');
+
+// The same for the stock interpreter: a caught error, then an uncaught one in a nested call.
+const LUA50_ERRORS = [
+    'local function divide(a, b)',                                  // 1
+    '  if b == 0 then',                                             // 2
+    '    local what = "division of " .. a',                         // 3
+    '    error(what .. " by zero")',                                // 4
+    '  end',                                                        // 5
+    '  return a / b',                                               // 6
+    'end',                                                          // 7
+    'print(pcall(divide, 1, 0))',                                   // 8
+    'print(divide(6, 3))',                                          // 9
+    'print(divide(7, 0))',                                          // 10
+    'print("not reached")',                                         // 11
+    '',
+].join('\n');
+
 function workDir(t, files) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'corvel-agent-'));
     t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
@@ -184,12 +217,15 @@ async function attach(t, address, breakpoints, options = {}) {
     const initialized = dc.waitForEvent('initialized');
     await dc.attachRequest({ address, ...(options.attach || {}) });
     await initialized;
+    if (options.filters)
+        await dc.setExceptionBreakpointsRequest({ filters: options.filters });
     const answers = {};
     for (const [file, lines] of Object.entries(breakpoints || {}))
         answers[file] = (await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: lines.map((line) => (typeof line === 'object' ? line : { line })) })).body.breakpoints;
     const stopped = options.stops ? dc.waitForEvent('stopped') : null;
     await dc.configurationDoneRequest();
-    return { dc, output, answers, stop: stopped ? await stopped.then(() => readStop(dc)) : null };
+    const event = stopped ? await stopped : null;
+    return { dc, output, answers, event, stop: event ? await readStop(dc) : null };
 }
 
 // A debugger on the agent's socket without a client library, which can vanish at any moment.
@@ -582,4 +618,72 @@ test('stock lua50 waiting for its debugger: stopOnEntry stops at the first line 
     assert.equal((await run.within(10000)).code, 0);
     assert.match(run.stdout, /^square\t3\t9\n/);
     await dc.disconnectRequest({});
+});
+
+// Attached to `address` with the uncaught errors filter: the first stop, with its event and
+// exceptionInfo.
+async function errorStop(t, address) {
+    const { dc, event, stop } = await attach(t, address, {}, { filters: ['uncaught'], stops: true });
+    const info = (await dc.customRequest('exceptionInfo', { threadId: 1 })).body;
+    return { dc, stop: { event: event.body, info, ...stop } };
+}
+
+test('an error only the host catches stops at its line with its locals, then goes on to the host unchanged; a pcall-caught one does not stop', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'errors.lua': ERRORS });
+    const file = path.join(dir, 'errors.lua');
+    const plain = cp.spawnSync(HOST, ['-n', '5', 'errors.lua'], { cwd: dir, encoding: 'utf8' });
+    assert.equal(plain.status, 1);
+    assert.match(plain.stderr, /^host: errors\.lua:4: tick 3 is over 2\n$/);
+    for (const [name, program] of [['shared', HOST], ['static', HOST_STATIC]]) {
+        const host = await startHost(t, dir, 'errors.lua', ['-w', '-n', '5'], program);
+        const { dc, stop } = await errorStop(t, host.address);
+        assert.equal(stop.event.reason, 'exception', name);
+        assert.equal(stop.event.text, 'errors.lua:4: tick 3 is over 2');
+        assert.equal(stop.info.description, stop.event.text);
+        assert.deepEqual([stop.path, stop.line, stop.lines], [file, 4, [4, 10]], name);
+        assert.equal(stop.locals.limit, '2.000000');
+        assert.equal(stop.variables.find((v) => v.name === 'frame').type, 'table');
+        // The caught errors of ticks 1 to 3 went by without a stop.
+        assert.equal(host.stdout, plain.stdout.split('\n').slice(0, 3).join('\n') + '\n');
+        assert.equal(host.stderr.replace(/^host: debugger address .*\n/, ''), '', 'nothing reported before the user goes on');
+        const terminated = dc.waitForEvent('terminated');
+        await dc.continueRequest({ threadId: 1 });
+        await terminated;
+        const end = await host.within(10000);
+        assert.equal(end.code, plain.status, name);
+        assert.equal(host.stdout, plain.stdout, name);
+        assert.equal(host.stderr.replace(/^host: debugger address .*\n/, ''), plain.stderr, name);
+        await dc.disconnectRequest({});
+    }
+});
+
+test('stock lua50 under LD_PRELOAD: an uncaught error stops in its nested call; continue or a disconnect there gives the same traceback', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'errors.lua': LUA50_ERRORS });
+    const file = path.join(dir, 'errors.lua');
+    const plain = cp.spawnSync(LUA50, ['errors.lua'], { cwd: dir, encoding: 'utf8' });
+    assert.equal(plain.status, 1);
+    assert.match(plain.stderr, /errors\.lua:4: division of 7 by zero\nstack traceback:/);
+    for (const leave of ['continue', 'disconnect']) {
+        const address = path.join(dir, `lua50-${leave}.sock`);
+        const env = { ...process.env, CORVEL_AGENT: address, CORVEL_AGENT_WAIT: '1', LD_PRELOAD: AGENT_LIB };
+        const run = spawn(t, LUA50, ['errors.lua'], { cwd: dir, env });
+        await until(() => fs.existsSync(address), 'agent socket');
+        const { dc, stop } = await errorStop(t, address);
+        assert.equal(stop.event.reason, 'exception', leave);
+        assert.equal(stop.event.text, 'errors.lua:4: division of 7 by zero');
+        assert.deepEqual([stop.path, stop.line, stop.lines], [file, 4, [4, 10]], leave);
+        assert.deepEqual(stop.locals, { a: '7.000000', b: '0.000000', what: 'division of 7' });
+        // (Its standard output is a pipe, written at the exit.)
+        assert.equal(run.stderr, '', 'no traceback before the user goes on');
+        if (leave === 'continue') {
+            const terminated = dc.waitForEvent('terminated');
+            await dc.continueRequest({ threadId: 1 });
+            await terminated;
+        }
+        await dc.disconnectRequest({});
+        const end = await run.within(10000);
+        assert.equal(end.code, plain.status, leave);
+        assert.equal(run.stdout, plain.stdout, leave);
+        assert.equal(run.stderr, plain.stderr, leave);
+    }
 });
