@@ -126,6 +126,12 @@ const char* ErrorText(lua_State* L, int index)
     return lua_isstring(L, index) ? lua_tostring(L, index) : DebugTexts::kErrorNotString;
 }
 
+bool EndsWith(const char* text, const std::string& end)
+{
+    const std::size_t length = std::strlen(text);
+    return length >= end.size() && end.compare(0, end.size(), text + length - end.size()) == 0;
+}
+
 using ErrorMessageFunction = void (*)(lua_State*);
 using ResumeFunction = int (*)(lua_State*, int);
 using ProtectedCallFunction = int (*)(lua_State*, int, int, int);
@@ -242,8 +248,9 @@ void CDebugger::OnHostError(lua_State* L)
         IsStopping() || m_bExiting.load() || IsWorkerThread())
         return;
     lua_State* main = m_engine.m_L;
-    // Each resumer on the way raises the stopped error again, the main thread last.
-    if (m_bRaisedAgain && m_strRaisedAgain == ErrorText(L, -1)) {
+    // Each resumer on the way raises the stopped error again, the main thread last (a wrap
+    // function of Debian's library puts its own position before the message).
+    if (m_bRaisedAgain && EndsWith(ErrorText(L, -1), m_strRaisedAgain)) {
         if (L == main)
             m_bRaisedAgain = false;
         return;

@@ -139,6 +139,18 @@ const LUA50_ERRORS = [
     '',
 ].join('\n');
 
+// Coroutines: an error coroutine.resume returns is caught; one a wrap raises again is not.
+const LUA50_COROUTINES = [
+    'local co = coroutine.create(function() error("inside resume") end)', // 1
+    'print(coroutine.resume(co))',                                      // 2
+    'local step = coroutine.wrap(function(n)',                          // 3
+    '  local twice = n * 2',                                            // 4
+    '  error("wrapped " .. twice)',                                     // 5
+    'end)',                                                             // 6
+    'step(21)',                                                         // 7
+    '',
+].join('\n');
+
 function workDir(t, files) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'corvel-agent-'));
     t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
@@ -657,22 +669,26 @@ test('an error only the host catches stops at its line with its locals, then goe
     }
 });
 
-test('stock lua50 under LD_PRELOAD: an uncaught error stops in its nested call; continue or a disconnect there gives the same traceback', { timeout: 60000 }, async (t) => {
-    const dir = workDir(t, { 'errors.lua': LUA50_ERRORS });
-    const file = path.join(dir, 'errors.lua');
-    const plain = cp.spawnSync(LUA50, ['errors.lua'], { cwd: dir, encoding: 'utf8' });
-    assert.equal(plain.status, 1);
-    assert.match(plain.stderr, /errors\.lua:4: division of 7 by zero\nstack traceback:/);
-    for (const leave of ['continue', 'disconnect']) {
-        const address = path.join(dir, `lua50-${leave}.sock`);
+test('stock lua50 under LD_PRELOAD: an uncaught error stops once where it was raised (nested call, wrapped coroutine); continue or a disconnect there gives the same traceback', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'errors.lua': LUA50_ERRORS, 'coroutines.lua': LUA50_COROUTINES });
+    for (const [script, leave, text, lines, locals] of [
+        ['errors.lua', 'continue', 'errors.lua:4: division of 7 by zero', [4, 10], { a: '7.000000', b: '0.000000', what: 'division of 7' }],
+        ['errors.lua', 'disconnect', 'errors.lua:4: division of 7 by zero', [4, 10], { a: '7.000000', b: '0.000000', what: 'division of 7' }],
+        ['coroutines.lua', 'continue', 'coroutines.lua:5: wrapped 42', [5], { n: '21.000000', twice: '42.000000' }],
+    ]) {
+        const file = path.join(dir, script);
+        const plain = cp.spawnSync(LUA50, [script], { cwd: dir, encoding: 'utf8' });
+        assert.equal(plain.status, 1);
+        assert.ok(plain.stderr.includes(`${text}\nstack traceback:`), plain.stderr);
+        const address = path.join(dir, `lua50-${script}-${leave}.sock`);
         const env = { ...process.env, CORVEL_AGENT: address, CORVEL_AGENT_WAIT: '1', LD_PRELOAD: AGENT_LIB };
-        const run = spawn(t, LUA50, ['errors.lua'], { cwd: dir, env });
+        const run = spawn(t, LUA50, [script], { cwd: dir, env });
         await until(() => fs.existsSync(address), 'agent socket');
         const { dc, stop } = await errorStop(t, address);
         assert.equal(stop.event.reason, 'exception', leave);
-        assert.equal(stop.event.text, 'errors.lua:4: division of 7 by zero');
-        assert.deepEqual([stop.path, stop.line, stop.lines], [file, 4, [4, 10]], leave);
-        assert.deepEqual(stop.locals, { a: '7.000000', b: '0.000000', what: 'division of 7' });
+        assert.equal(stop.event.text, text);
+        assert.deepEqual([stop.path, stop.line, stop.lines], [file, lines[0], lines], script);
+        assert.deepEqual(stop.locals, locals);
         // (Its standard output is a pipe, written at the exit.)
         assert.equal(run.stderr, '', 'no traceback before the user goes on');
         if (leave === 'continue') {
