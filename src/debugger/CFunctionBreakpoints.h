@@ -42,6 +42,9 @@ public:
         Forget();
         m_bChunkRead = false;
     }
+    // Changes with every Forget and every collection: what was learnt about a prototype under
+    // another stamp may be about another one at the same address.
+    uint64_t GetStamp() const { return Stamp(); }
     // Some frame below the running one may reach a breakpoint, so returns must be watched.
     bool NeedsReturns() const { return m_nReachTop != 0; }
 

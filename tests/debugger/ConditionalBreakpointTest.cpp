@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "DebugSession.h"
-#include "debugger/CSimpleCondition.h"
 #include "debugger/ExpressionNames.h"
 #include "lua/LuaApi.h"
 #include "project/CProjectFile.h"
@@ -176,44 +175,3 @@ TEST(ExpressionNamesTest, OnlyNamesReadFromTheFrameAreFound)
     EXPECT_EQ(ExpressionNames::OfLogMessage("a {x.y} b {{z}} {f(w)} c"), (Strings{"f", "w", "x"}));
 }
 
-// Every condition decided without Lua means what Lua makes of it, for values of each type.
-TEST(SimpleConditionTest, DecidesAsLuaDoesOrLeavesItToLua)
-{
-    lua_State* L = lua_open();
-    const char* const values[] = {"nil", "true", "false", "0", "4", "4.5", "-2", "'4'", "'abc'", "''", "{}", "print"};
-    const char* const conditions[] = {"a", "a == b", "a ~= b", "a < b", "a <= b", "a > b", "a >= b", "a == 4",
-                                      "a ~= 'abc'", "a < 4.5", "4 >= a", "a == nil", "a ~= false", "a == true"};
-    int decided = 0;
-    for (const char* condition : conditions) {
-        CSimpleCondition simple;
-        ASSERT_TRUE(simple.Parse(condition)) << condition;
-        for (const char* a : values) {
-            for (const char* b : values) {
-                const std::string setup = std::string("a = ") + a + "; b = " + b;
-                ASSERT_EQ(luaL_loadbuffer(L, setup.c_str(), setup.size(), "=setup") || lua_pcall(L, 0, 0, 0), 0);
-                const std::string check = std::string("return ") + condition;
-                ASSERT_EQ(luaL_loadbuffer(L, check.c_str(), check.size(), "=check"), 0);
-                const int status = lua_pcall(L, 0, 1, 0);
-                const bool holds = status == 0 && lua_toboolean(L, -1);
-                lua_settop(L, 0);
-                lua_getglobal(L, "a");
-                lua_getglobal(L, "b");
-                const int left = simple.LeftName() == "a" ? 1 : simple.LeftName() == "b" ? 2 : 0;
-                const int right = simple.RightName() == "a" ? 1 : simple.RightName() == "b" ? 2 : 0;
-                const CSimpleCondition::Result result = simple.Decide(L, left, right);
-                lua_settop(L, 0);
-                if (result == CSimpleCondition::kUndecided)
-                    continue;
-                ++decided;
-                EXPECT_EQ(status, 0) << condition << " with a=" << a << " b=" << b << " cannot be decided here";
-                EXPECT_EQ(result == CSimpleCondition::kTrue, holds) << condition << " with a=" << a << " b=" << b;
-            }
-        }
-    }
-    EXPECT_GT(decided, 1000);
-    lua_close(L);
-    for (const char* notSimple : {"a.b == 1", "f(x)", "a == b == c", "-a < 1", "a == 'x\\n'", "a and b", "nil", "4 == 4"}) {
-        CSimpleCondition simple;
-        EXPECT_FALSE(simple.Parse(notSimple)) << notSimple;
-    }
-}

@@ -1,0 +1,429 @@
+// Native conditions: a parser for their forms (Lua 5.0's own precedence) and the decision.
+#include "debugger/CNativeCondition.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+enum TokenKind { kEnd, kNameToken, kNumberToken, kStringToken, kSymbol };
+
+struct Token {
+    TokenKind kind = kEnd;
+    std::string text;
+    lua_Number number = 0;
+};
+
+bool IsNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Lua 5.0's numeral: digits, a point, digits, an exponent; then strtod must take it all.
+bool ReadNumber(const std::string& text, size_t& at, Token& token)
+{
+    const size_t start = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+        ++at;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (at < text.size() && text[at] == '.')
+            return false;
+    }
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+        ++at;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+            ++at;
+    }
+    token.kind = kNumberToken;
+    token.text = text.substr(start, at - start);
+    char* end = nullptr;
+    token.number = std::strtod(token.text.c_str(), &end);
+    return end != token.text.c_str() && *end == '\0';
+}
+
+// The tokens of the forms decided here; false for any other text.
+bool Tokenize(const std::string& text, std::vector<Token>& tokens)
+{
+    static const char* const symbols[] = {"==", "~=", "<=", ">=", "<", ">", "+", "-", "*", "/", "(", ")", "[", "]", "."};
+    for (size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++at;
+            continue;
+        }
+        Token token;
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            const size_t start = at;
+            while (at < text.size() && IsNameChar(text[at]))
+                ++at;
+            token.kind = kNameToken;
+            token.text = text.substr(start, at - start);
+        } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+                   (c == '.' && at + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 1])))) {
+            if (!ReadNumber(text, at, token))
+                return false;
+        } else if (c == '"' || c == '\'') {
+            const size_t end = text.find(c, at + 1);
+            if (end == std::string::npos)
+                return false;
+            token.kind = kStringToken;
+            token.text = text.substr(at + 1, end - at - 1);
+            if (token.text.find_first_of("\\\n\r") != std::string::npos)
+                return false;
+            at = end + 1;
+        } else {
+            // A comment, "..", "...", "^", ":" and the rest are Lua's to read.
+            if (text.compare(at, 2, "--") == 0 || text.compare(at, 2, "..") == 0)
+                return false;
+            for (const char* symbol : symbols) {
+                if (text.compare(at, std::char_traits<char>::length(symbol), symbol) == 0) {
+                    token.kind = kSymbol;
+                    token.text = symbol;
+                    break;
+                }
+            }
+            if (token.kind != kSymbol)
+                return false;
+            at += token.text.size();
+        }
+        tokens.push_back(std::move(token));
+    }
+    tokens.push_back(Token{});
+    return true;
+}
+
+bool IsKeyword(const std::string& name)
+{
+    static const char* const keywords[] = {"and", "break", "do", "else", "elseif", "end", "false", "for",
+                                           "function", "if", "in", "local", "nil", "not", "or", "repeat",
+                                           "return", "then", "true", "until", "while"};
+    for (const char* keyword : keywords)
+        if (name == keyword)
+            return true;
+    return false;
+}
+
+bool IsFalse(const LuaFrame::Value& value)
+{
+    return value.tt == LUA_TNIL || (value.tt == LUA_TBOOLEAN && value.b == 0);
+}
+
+} // namespace
+
+class CNativeCondition::Parser {
+public:
+    Parser(CNativeCondition& owner, std::vector<Token>& tokens) : m_owner(owner), m_tokens(tokens) {}
+
+    bool ParseAll(int& root)
+    {
+        return Expression(0, 0, root) && m_tokens[m_at].kind == kEnd;
+    }
+
+private:
+    struct Binary {
+        const char* text;
+        Op op;
+        int left;
+        int right;
+    };
+
+    const Token& Peek() const { return m_tokens[m_at]; }
+    bool IsSymbol(const char* text) const { return Peek().kind == kSymbol && Peek().text == text; }
+    bool IsWord(const char* text) const { return Peek().kind == kNameToken && Peek().text == text; }
+
+    int Add(Node node)
+    {
+        m_owner.m_nodes.push_back(node);
+        return static_cast<int>(m_owner.m_nodes.size()) - 1;
+    }
+
+    static int Intern(std::vector<std::string>& list, const std::string& text)
+    {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == text)
+                return static_cast<int>(i);
+        list.push_back(text);
+        return static_cast<int>(list.size()) - 1;
+    }
+
+    // Lua 5.0's priorities: or 1, and 2, comparisons 3, + - 6, * / 7, unary 8.
+    const Binary* BinaryOperator() const
+    {
+        static const Binary binaries[] = {
+            {"or", kOr, 1, 1},        {"and", kAnd, 2, 2},       {"==", kEqual, 3, 3},    {"~=", kNotEqual, 3, 3},
+            {"<", kLess, 3, 3},       {"<=", kLessEqual, 3, 3},  {">", kGreater, 3, 3},   {">=", kGreaterEqual, 3, 3},
+            {"+", kAdd, 6, 6},        {"-", kSubtract, 6, 6},    {"*", kMultiply, 7, 7},  {"/", kDivide, 7, 7},
+        };
+        if (Peek().kind != kSymbol && Peek().kind != kNameToken)
+            return nullptr;
+        for (const Binary& binary : binaries)
+            if (Peek().text == binary.text)
+                return &binary;
+        return nullptr;
+    }
+
+    bool Expression(int limit, int depth, int& node)
+    {
+        if (depth > kMaxDepth)
+            return false;
+        if (IsWord("not") || IsSymbol("-")) {
+            const Op op = IsWord("not") ? kNot : kNegate;
+            ++m_at;
+            int operand;
+            if (!Expression(8, depth + 1, operand))
+                return false;
+            node = Add({op, operand});
+        } else if (!Simple(depth, node)) {
+            return false;
+        }
+        for (const Binary* binary; (binary = BinaryOperator()) != nullptr && binary->left > limit;) {
+            ++m_at;
+            int right;
+            if (!Expression(binary->right, depth + 1, right))
+                return false;
+            node = Add({binary->op, node, right});
+        }
+        return true;
+    }
+
+    bool Simple(int depth, int& node)
+    {
+        const Token& token = Peek();
+        if (token.kind == kNumberToken) {
+            ++m_at;
+            node = Add({kNumber, -1, -1, 0, token.number});
+            return true;
+        }
+        if (token.kind == kStringToken) {
+            node = Add({kString, -1, -1, Intern(m_owner.m_strings, token.text)});
+            ++m_at;
+            return true;
+        }
+        if (IsWord("nil") || IsWord("true") || IsWord("false")) {
+            node = Add({IsWord("nil") ? kNil : IsWord("true") ? kTrueValue : kFalseValue});
+            ++m_at;
+            return true;
+        }
+        return Primary(depth, node) && Suffixes(depth, node);
+    }
+
+    bool Primary(int depth, int& node)
+    {
+        const Token& token = Peek();
+        if (token.kind == kNameToken && !IsKeyword(token.text)) {
+            node = Add({kName, -1, -1, Intern(m_owner.m_names, token.text)});
+            ++m_at;
+            return true;
+        }
+        if (!IsSymbol("("))
+            return false;
+        ++m_at;
+        if (!Expression(0, depth + 1, node) || !IsSymbol(")"))
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    // Field reads; a call in any form is Lua's.
+    bool Suffixes(int depth, int& node)
+    {
+        for (;;) {
+            if (IsSymbol(".")) {
+                ++m_at;
+                if (Peek().kind != kNameToken || IsKeyword(Peek().text))
+                    return false;
+                const int key = Add({kString, -1, -1, Intern(m_owner.m_strings, Peek().text)});
+                ++m_at;
+                node = Add({kIndex, node, key});
+            } else if (IsSymbol("[")) {
+                ++m_at;
+                int key;
+                if (!Expression(0, depth + 1, key) || !IsSymbol("]"))
+                    return false;
+                ++m_at;
+                node = Add({kIndex, node, key});
+            } else {
+                return !IsSymbol("(") && Peek().kind != kStringToken;
+            }
+        }
+    }
+
+    CNativeCondition& m_owner;
+    std::vector<Token>& m_tokens;
+    size_t m_at = 0;
+};
+
+bool CNativeCondition::Parse(const std::string& text)
+{
+    m_bParsed = false;
+    m_nShape = kTree;
+    m_nodes.clear();
+    m_names.clear();
+    m_strings.clear();
+    std::vector<Token> tokens;
+    if (!Tokenize(text, tokens))
+        return false;
+    Parser parser(*this, tokens);
+    if (!parser.ParseAll(m_nRoot))
+        return false;
+    if (static_cast<int>(m_names.size()) > kMaxNames)
+        return false;
+    const Node& root = m_nodes[static_cast<size_t>(m_nRoot)];
+    m_nShape = root.op >= kEqual && m_nodes[static_cast<size_t>(root.a)].op <= kName &&
+                       m_nodes[static_cast<size_t>(root.b)].op <= kName
+                   ? kCompareLeaves
+                   : kTree;
+    m_nLiterals = static_cast<int>(m_strings.size());
+    for (const std::string& name : m_names)
+        m_strings.push_back(name);
+    m_bParsed = true;
+    return true;
+}
+
+CNativeCondition::Result CNativeCondition::DecideTree(const Bound& frame) const
+{
+    if (!m_bParsed)
+        return kUndecided;
+    LuaFrame::Value value;
+    if (!Evaluate(m_nRoot, frame, value))
+        return kUndecided;
+    return IsFalse(value) ? kFalse : kTrue;
+}
+
+CNativeCondition::Quick CNativeCondition::Quicken(const Source* sources, const LuaFrame::Value* strings) const
+{
+    Quick quick;
+    if (m_nShape != kCompareLeaves)
+        return quick;
+    const Node& root = m_nodes[static_cast<size_t>(m_nRoot)];
+    quick.op = root.op;
+    Bound literals;
+    literals.strings = strings;
+    for (Quick::Operand* operand : {&quick.a, &quick.b}) {
+        const Node& leaf = m_nodes[static_cast<size_t>(operand == &quick.a ? root.a : root.b)];
+        if (leaf.op != kName) {
+            operand->kind = Quick::kLiteral;
+            Leaf(leaf, literals, operand->literal);
+            continue;
+        }
+        const Source& source = sources[leaf.index];
+        if (source.kind == Source::kGlobal)
+            return Quick{};
+        operand->kind = source.kind == Source::kLocal ? Quick::kLocal : Quick::kUpvalue;
+        operand->index = source.index;
+    }
+    quick.localToNumber = quick.a.kind == Quick::kLocal && quick.b.kind == Quick::kLiteral &&
+                          quick.b.literal.tt == LUA_TNUMBER;
+    return quick;
+}
+
+// Equality where no __eq can be asked.
+bool CNativeCondition::Equal(Op op, const LuaFrame::Value& a, const LuaFrame::Value& b, const Bound& frame,
+                             bool& holds)
+{
+    bool equal;
+    if (a.tt != b.tt) {
+        equal = false;
+    } else if (a.tt == LUA_TNUMBER) {
+        equal = a.n == b.n;
+    } else if (a.tt == LUA_TNIL) {
+        equal = true;
+    } else if (a.tt == LUA_TBOOLEAN) {
+        equal = (a.b != 0) == (b.b != 0);
+    } else if (a.tt == LUA_TLIGHTUSERDATA) {
+        equal = a.p == b.p;
+    } else {
+        equal = a.gc == b.gc;   // strings are interned
+        // Two tables, or two userdata, may have an __eq.
+        if (!equal && a.tt == LUA_TUSERDATA)
+            return false;
+        const void* none = LuaFrame::NoMetatable(frame.L);
+        if (!equal && a.tt == LUA_TTABLE && (LuaFrame::HasMetatable(a.gc, none) || LuaFrame::HasMetatable(b.gc, none)))
+            return false;
+    }
+    holds = op == kEqual ? equal : !equal;
+    return true;
+}
+
+// A global is a field of the function's environment, which may have an __index.
+bool CNativeCondition::GlobalLeaf(const Node&, const Bound& frame, const LuaFrame::Value& name, LuaFrame::Value& out)
+{
+    const LuaFrame::Value* field = LuaFrame::RawField(frame.environment->gc, name);
+    if (field->tt == LUA_TNIL && LuaFrame::HasMetatable(frame.environment->gc, LuaFrame::NoMetatable(frame.L)))
+        return false;
+    out = *field;
+    return true;
+}
+
+bool CNativeCondition::Operand(int index, const Bound& frame, LuaFrame::Value& out) const
+{
+    const Node& node = m_nodes[static_cast<size_t>(index)];
+    return node.op <= kName ? Leaf(node, frame, out) : Evaluate(index, frame, out);
+}
+
+bool CNativeCondition::Evaluate(int index, const Bound& frame, LuaFrame::Value& out) const
+{
+    const Node& node = m_nodes[static_cast<size_t>(index)];
+    if (node.op <= kName)
+        return Leaf(node, frame, out);
+    LuaFrame::Value a, b;
+    if (node.op == kAnd || node.op == kOr) {
+        if (!Operand(node.a, frame, out))
+            return false;
+        if (IsFalse(out) == (node.op == kOr))
+            return Operand(node.b, frame, out);
+        return true;
+    }
+    if (node.op == kNot) {
+        if (!Operand(node.a, frame, out))
+            return false;
+        out.b = IsFalse(out) ? 1 : 0;
+        out.tt = LUA_TBOOLEAN;
+        return true;
+    }
+    if (node.op == kNegate) {
+        if (!Operand(node.a, frame, out) || out.tt != LUA_TNUMBER)
+            return false;
+        out.n = -out.n;
+        return true;
+    }
+    if (!Operand(node.a, frame, a) || !Operand(node.b, frame, b))
+        return false;
+    if (node.op == kIndex) {
+        if (a.tt != LUA_TTABLE)
+            return false;
+        const LuaFrame::Value* field = LuaFrame::RawField(a.gc, b);
+        if (field->tt == LUA_TNIL && LuaFrame::HasMetatable(a.gc, LuaFrame::NoMetatable(frame.L)))
+            return false;
+        out = *field;
+        return true;
+    }
+    if (node.op >= kEqual) {
+        bool holds;
+        if (!Compare(node.op, a, b, frame, holds))
+            return false;
+        out.tt = LUA_TBOOLEAN;
+        out.b = holds ? 1 : 0;
+        return true;
+    }
+    // Strings that read as numbers are converted by Lua: left to it.
+    if (a.tt != LUA_TNUMBER || b.tt != LUA_TNUMBER)
+        return false;
+    out.tt = LUA_TNUMBER;
+    if (node.op == kAdd)
+        out.n = a.n + b.n;
+    else if (node.op == kSubtract)
+        out.n = a.n - b.n;
+    else if (node.op == kMultiply)
+        out.n = a.n * b.n;
+    else
+        out.n = a.n / b.n;
+    return true;
+}
