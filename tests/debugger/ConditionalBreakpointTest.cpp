@@ -4,6 +4,7 @@
 
 #include "DebugSession.h"
 #include "debugger/ExpressionNames.h"
+#include "debugger/LuaFrame.h"
 #include "lua/LuaApi.h"
 #include "project/CProjectFile.h"
 
@@ -63,6 +64,8 @@ TEST_P(ConditionalStops, TheLineStopsOnlyOnTheRightPasses)
     // Passes that do not stop never ask the front end.
     EXPECT_EQ(s.Messages({WM_DEBUG_QUERY_BREAKPOINT}).size(), GetParam().stops.size());
     EXPECT_NE(s.frame.output.find("total 55"), std::string::npos) << s.frame.output;
+    // The passes that do not stop were decided before the hook, from the frame's layout.
+    EXPECT_TRUE(LuaFrame::IsTrusted());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"", "3", {Number(3)}}, StopCase{"", ">=9", {Number(9), Number(10)}},
                       StopCase{"", "%4", {Number(4), Number(8)}},
                       // The hit count counts the passes whose condition held.
-                      StopCase{"i > 5", "2", {Number(7)}}));
+                      StopCase{"i > 5", "2", {Number(7)}},
+                      // Decided without Lua: arithmetic, not, and, or (total before line 3 runs).
+                      StopCase{"i + total > 30 and not (i == 9)", "", {Number(8), Number(10)}},
+                      StopCase{"i == 2 or i == 'x' or total == 36", "", {Number(2), Number(9)}},
+                      // Run by Lua: a concatenation.
+                      StopCase{"i .. '' == '6'", "", {Number(6)}}));
 
 TEST(ConditionalBreakpoints, AConditionThatFailsIsReportedOnceAndStops)
 {
