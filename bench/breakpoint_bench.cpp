@@ -4,7 +4,7 @@
 //   (t) a plain breakpoint in the same chunk that is never reached (the hot line is traced),
 //   (c) a condition that is always false on the hot line (NAME op LITERAL, decided before the hook),
 //   (cw) a wider one decided without Lua (arithmetic, and, ~=),
-//   (cl) one that Lua must run (a concatenation),
+//   (cl) one that Lua must run (strings order by the locale),
 //   (h) a hit count that is never reached on the hot line (every pass is counted),
 //   (ch) both: a condition that holds on every pass and a hit count never reached.
 // Then log points (200,000 passes): (l) a log point with two {expr} parts on the hot line
@@ -93,7 +93,7 @@ void MeasureStops(const std::string& root)
         {"t", {{6, {}}}},
         {"c", {{3, {"--if", "i < 0"}}}},
         {"cw", {{3, {"--if", "i + s < 0 and s ~= -1"}}}},
-        {"cl", {{3, {"--if", "i .. '' == 'x'"}}}},
+        {"cl", {{3, {"--if", "i < 0 or 'a' > 'b'"}}}},
         {"h", {{3, {"--hits", "99999999"}}}},
         {"ch", {{3, {"--if", "i > 0", "--hits", "99999999"}}}},
     };

@@ -50,8 +50,12 @@ const CNativeCondition::Source* CDebugger::LearnLine(lua_State* L, lua_Debug* ar
 {
     if (!LuaFrame::IsTrusted() || (breakpoint && rule < 0))
         return nullptr;   // a plain breakpoint always stops
+    const void* at = LuaFrame::Instruction(L);
+    // Known already: a pass left to the hook (a condition that held, or Lua's).
+    if (const CLineDecisions::Entry* known = m_lines.Find(at, m_functions.GetStamp()))
+        return known->kind == CLineDecisions::kNative ? known->sources : nullptr;
     CLineDecisions::Entry entry;
-    entry.at = LuaFrame::Instruction(L);
+    entry.at = at;
     entry.rule = rule;
     if (breakpoint)
         m_actions.Bind(L, ar, rule, entry);

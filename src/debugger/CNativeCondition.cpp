@@ -179,7 +179,14 @@ private:
             int operand;
             if (!Expression(8, depth + 1, operand))
                 return false;
-            node = Add({op, operand});
+            // A negative number is a literal, as Lua's compiler makes it one.
+            Node& inner = m_owner.m_nodes[static_cast<size_t>(operand)];
+            if (op == kNegate && inner.op == kNumber) {
+                inner.number = -inner.number;
+                node = operand;
+            } else {
+                node = Add({op, operand});
+            }
         } else if (!Simple(depth, node)) {
             return false;
         }
