@@ -272,6 +272,7 @@ bool CNativeCondition::Parse(const std::string& text)
     m_bParsed = false;
     m_nShape = kTree;
     m_nodes.clear();
+    m_program.clear();
     m_names.clear();
     m_strings.clear();
     std::vector<Token> tokens;
@@ -281,6 +282,9 @@ bool CNativeCondition::Parse(const std::string& text)
     if (!parser.ParseAll(m_nRoot))
         return false;
     if (static_cast<int>(m_names.size()) > kMaxNames)
+        return false;
+    m_program.clear();
+    if (!Emit(m_nRoot, 1))
         return false;
     const Node& root = m_nodes[static_cast<size_t>(m_nRoot)];
     m_nShape = root.op >= kEqual && m_nodes[static_cast<size_t>(root.a)].op <= kName &&
@@ -292,16 +296,6 @@ bool CNativeCondition::Parse(const std::string& text)
         m_strings.push_back(name);
     m_bParsed = true;
     return true;
-}
-
-CNativeCondition::Result CNativeCondition::DecideTree(const Bound& frame) const
-{
-    if (!m_bParsed)
-        return kUndecided;
-    LuaFrame::Value value;
-    if (!Evaluate(m_nRoot, frame, value))
-        return kUndecided;
-    return IsFalse(value) ? kFalse : kTrue;
 }
 
 CNativeCondition::Quick CNativeCondition::Quicken(const Source* sources, const LuaFrame::Value* strings) const
@@ -369,68 +363,97 @@ bool CNativeCondition::GlobalLeaf(const Node&, const Bound& frame, const LuaFram
     return true;
 }
 
-bool CNativeCondition::Operand(int index, const Bound& frame, LuaFrame::Value& out) const
+// `depth`: the values on the stack once the node's value is pushed.
+bool CNativeCondition::Emit(int index, int depth)
 {
+    if (depth >= kMaxStack)
+        return false;
     const Node& node = m_nodes[static_cast<size_t>(index)];
-    return node.op <= kName ? Leaf(node, frame, out) : Evaluate(index, frame, out);
+    if (node.op <= kName) {
+        m_program.push_back({node.op, 0, index});
+        return true;
+    }
+    if (node.op == kAnd || node.op == kOr) {
+        if (!Emit(node.a, depth))
+            return false;
+        const size_t jump = m_program.size();
+        m_program.push_back({node.op == kAnd ? kJumpIfFalse : kJumpIfTrue});
+        if (!Emit(node.b, depth))
+            return false;
+        m_program[jump].target = static_cast<int>(m_program.size());
+        return true;
+    }
+    if (!Emit(node.a, depth) || (node.b >= 0 && !Emit(node.b, depth + 1)))
+        return false;
+    m_program.push_back({node.op});
+    return true;
 }
 
-bool CNativeCondition::Evaluate(int index, const Bound& frame, LuaFrame::Value& out) const
+CNativeCondition::Result CNativeCondition::DecideTree(const Bound& frame) const
 {
-    const Node& node = m_nodes[static_cast<size_t>(index)];
-    if (node.op <= kName)
-        return Leaf(node, frame, out);
-    LuaFrame::Value a, b;
-    if (node.op == kAnd || node.op == kOr) {
-        if (!Operand(node.a, frame, out))
-            return false;
-        if (IsFalse(out) == (node.op == kOr))
-            return Operand(node.b, frame, out);
-        return true;
+    if (!m_bParsed)
+        return kUndecided;
+    LuaFrame::Value stack[kMaxStack];
+    int top = -1;   // the top value's index
+    const size_t end = m_program.size();
+    for (size_t at = 0; at < end; ++at) {
+        const Step& step = m_program[at];
+        if (step.leaf >= 0) {
+            if (!Leaf(m_nodes[static_cast<size_t>(step.leaf)], frame, stack[++top]))
+                return kUndecided;
+            continue;
+        }
+        LuaFrame::Value& a = top > 0 ? stack[top - 1] : stack[0];
+        const LuaFrame::Value& b = stack[top];
+        switch (step.op) {
+        case kJumpIfFalse:
+        case kJumpIfTrue:
+            // Lua's and keeps its left value when it is false, its or when it is true.
+            if (IsFalse(b) == (step.op == kJumpIfFalse))
+                at = static_cast<size_t>(step.target) - 1;
+            else
+                --top;
+            break;
+        case kNot:
+            stack[top].b = IsFalse(b) ? 1 : 0;
+            stack[top].tt = LUA_TBOOLEAN;
+            break;
+        case kNegate:
+            if (b.tt != LUA_TNUMBER)
+                return kUndecided;
+            stack[top].n = -b.n;
+            break;
+        case kIndex: {
+            if (a.tt != LUA_TTABLE)
+                return kUndecided;
+            const LuaFrame::Value* field = LuaFrame::RawField(a.gc, b);
+            if (field->tt == LUA_TNIL && LuaFrame::HasMetatable(a.gc, LuaFrame::NoMetatable(frame.L)))
+                return kUndecided;
+            a = *field;
+            --top;
+            break;
+        }
+        case kAdd:
+        case kSubtract:
+        case kMultiply:
+        case kDivide:
+            // Strings that read as numbers are converted by Lua: left to it.
+            if (a.tt != LUA_TNUMBER || b.tt != LUA_TNUMBER)
+                return kUndecided;
+            a.n = step.op == kAdd ? a.n + b.n : step.op == kSubtract ? a.n - b.n : step.op == kMultiply ? a.n * b.n
+                                                                                                          : a.n / b.n;
+            --top;
+            break;
+        default: {
+            bool holds;
+            if (!Compare(static_cast<Op>(step.op), a, b, frame, holds))
+                return kUndecided;
+            a.tt = LUA_TBOOLEAN;
+            a.b = holds ? 1 : 0;
+            --top;
+            break;
+        }
+        }
     }
-    if (node.op == kNot) {
-        if (!Operand(node.a, frame, out))
-            return false;
-        out.b = IsFalse(out) ? 1 : 0;
-        out.tt = LUA_TBOOLEAN;
-        return true;
-    }
-    if (node.op == kNegate) {
-        if (!Operand(node.a, frame, out) || out.tt != LUA_TNUMBER)
-            return false;
-        out.n = -out.n;
-        return true;
-    }
-    if (!Operand(node.a, frame, a) || !Operand(node.b, frame, b))
-        return false;
-    if (node.op == kIndex) {
-        if (a.tt != LUA_TTABLE)
-            return false;
-        const LuaFrame::Value* field = LuaFrame::RawField(a.gc, b);
-        if (field->tt == LUA_TNIL && LuaFrame::HasMetatable(a.gc, LuaFrame::NoMetatable(frame.L)))
-            return false;
-        out = *field;
-        return true;
-    }
-    if (node.op >= kEqual) {
-        bool holds;
-        if (!Compare(node.op, a, b, frame, holds))
-            return false;
-        out.tt = LUA_TBOOLEAN;
-        out.b = holds ? 1 : 0;
-        return true;
-    }
-    // Strings that read as numbers are converted by Lua: left to it.
-    if (a.tt != LUA_TNUMBER || b.tt != LUA_TNUMBER)
-        return false;
-    out.tt = LUA_TNUMBER;
-    if (node.op == kAdd)
-        out.n = a.n + b.n;
-    else if (node.op == kSubtract)
-        out.n = a.n - b.n;
-    else if (node.op == kMultiply)
-        out.n = a.n * b.n;
-    else
-        out.n = a.n / b.n;
-    return true;
+    return top == 0 && !IsFalse(stack[0]) ? kTrue : kFalse;
 }

@@ -140,8 +140,15 @@ private:
     };
     class Parser;
 
-    bool Evaluate(int node, const Bound& frame, LuaFrame::Value& out) const;
-    bool Operand(int node, const Bound& frame, LuaFrame::Value& out) const;
+    // The tree as a postfix program over a stack of values; and and or jump over their right
+    // side as Lua's code does.
+    enum Jump : uint8_t { kJumpIfFalse = kGreaterEqual + 1, kJumpIfTrue };
+    struct Step {
+        uint8_t op;        // an Op, or a Jump
+        int target = 0;    // of a jump: the step after the right side
+        int leaf = -1;     // the node of a leaf
+    };
+    bool Emit(int node, int depth);
     enum Shape { kTree, kCompareLeaves };
     static LuaFrame::Value Fetch(const Quick::Operand& operand, const LuaFrame::Value* base, const void* closure)
     {
@@ -199,6 +206,8 @@ private:
 
     bool m_bParsed = false;
     std::vector<Node> m_nodes;
+    std::vector<Step> m_program;
+    static constexpr int kMaxStack = 72;
     int m_nRoot = -1;
     Shape m_nShape = kTree;
     std::vector<std::string> m_names;
