@@ -395,11 +395,13 @@ CNativeCondition::Result CNativeCondition::DecideTree(const Bound& frame) const
         return kUndecided;
     LuaFrame::Value stack[kMaxStack];
     int top = -1;   // the top value's index
+    const Step* const program = m_program.data();
+    const Node* const nodes = m_nodes.data();
     const size_t end = m_program.size();
     for (size_t at = 0; at < end; ++at) {
-        const Step& step = m_program[at];
+        const Step& step = program[at];
         if (step.leaf >= 0) {
-            if (!Leaf(m_nodes[static_cast<size_t>(step.leaf)], frame, stack[++top]))
+            if (!Leaf(nodes[step.leaf], frame, stack[++top]))
                 return kUndecided;
             continue;
         }

@@ -183,3 +183,19 @@ TEST(ExpressionNamesTest, OnlyNamesReadFromTheFrameAreFound)
     EXPECT_EQ(ExpressionNames::OfLogMessage("a {x.y} b {{z}} {f(w)} c"), (Strings{"f", "w", "x"}));
 }
 
+
+// A global the environment's __index supplies, and a field a table's __index supplies, are read
+// as Lua reads them, also where the rest of the condition is decided without Lua.
+TEST(ConditionalBreakpoints, GlobalsAndFieldsFromAnIndexAreReadAsLuaReadsThem)
+{
+    DebugSession s;
+    s.Add("main.lua", "local lib = loadlib('stdlib.dll')\n"
+                      "local box = setmetatable({size = 2}, {__index = function() return 4 end})\n"
+                      "setmetatable(getfenv(1), {__index = function(_, name) return name == 'limit' and 3 end})\n"
+                      "for i = 1, 6 do\n"
+                      "  box.size = box.size + 1\n"
+                      "end\n");
+    s.Entry("main.lua").SetBreakpointOptions(5, Options("i == limit or box.weight == i"));
+    ASSERT_TRUE(s.Go());
+    EXPECT_EQ(StopsOfI(s), (Strings{Number(3), Number(4)}));
+}
