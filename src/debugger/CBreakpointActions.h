@@ -49,7 +49,7 @@ public:
         if (entry.kind == CLineDecisions::kNative) {
             const LuaFrame::Value* base = LuaFrame::Base(L);
             const CNativeCondition::Result result =
-                entry.quick.a.kind != CNativeCondition::Quick::kNone
+                entry.quick.IsSet()
                     ? CNativeCondition::DecideQuick(entry.quick, base, base[-1].gc)
                     : DecideNatively(L, state, entry.sources, base);
             if (result != CNativeCondition::kTrue)

@@ -287,10 +287,10 @@ bool CNativeCondition::Parse(const std::string& text)
     if (!Emit(m_nRoot, 1))
         return false;
     const Node& root = m_nodes[static_cast<size_t>(m_nRoot)];
-    m_nShape = root.op >= kEqual && m_nodes[static_cast<size_t>(root.a)].op <= kName &&
-                       m_nodes[static_cast<size_t>(root.b)].op <= kName
-                   ? kCompareLeaves
-                   : kTree;
+    if (IsLeafComparison(m_nRoot))
+        m_nShape = kCompareLeaves;
+    else if ((root.op == kAnd || root.op == kOr) && IsLeafComparison(root.a) && IsLeafComparison(root.b))
+        m_nShape = kJoinedCompares;
     m_nLiterals = static_cast<int>(m_strings.size());
     for (const std::string& name : m_names)
         m_strings.push_back(name);
@@ -298,30 +298,51 @@ bool CNativeCondition::Parse(const std::string& text)
     return true;
 }
 
-CNativeCondition::Quick CNativeCondition::Quicken(const Source* sources, const LuaFrame::Value* strings) const
+bool CNativeCondition::IsLeafComparison(int index) const
 {
-    Quick quick;
-    if (m_nShape != kCompareLeaves)
-        return quick;
-    const Node& root = m_nodes[static_cast<size_t>(m_nRoot)];
+    const Node& node = m_nodes[static_cast<size_t>(index)];
+    return node.op >= kEqual && m_nodes[static_cast<size_t>(node.a)].op <= kName &&
+           m_nodes[static_cast<size_t>(node.b)].op <= kName;
+}
+
+bool CNativeCondition::QuickenComparison(int index, const Source* sources, const LuaFrame::Value* strings,
+                                         Comparison& quick) const
+{
+    const Node& root = m_nodes[static_cast<size_t>(index)];
     quick.op = root.op;
     Bound literals;
     literals.strings = strings;
-    for (Quick::Operand* operand : {&quick.a, &quick.b}) {
+    for (Comparison::Operand* operand : {&quick.a, &quick.b}) {
         const Node& leaf = m_nodes[static_cast<size_t>(operand == &quick.a ? root.a : root.b)];
         if (leaf.op != kName) {
-            operand->kind = Quick::kLiteral;
+            operand->kind = Comparison::kLiteral;
             Leaf(leaf, literals, operand->literal);
             continue;
         }
         const Source& source = sources[leaf.index];
         if (source.kind == Source::kGlobal)
-            return Quick{};
-        operand->kind = source.kind == Source::kLocal ? Quick::kLocal : Quick::kUpvalue;
+            return false;
+        operand->kind = source.kind == Source::kLocal ? Comparison::kLocal : Comparison::kUpvalue;
         operand->index = source.index;
     }
-    quick.localToNumber = quick.a.kind == Quick::kLocal && quick.b.kind == Quick::kLiteral &&
+    quick.localToNumber = quick.a.kind == Comparison::kLocal && quick.b.kind == Comparison::kLiteral &&
                           quick.b.literal.tt == LUA_TNUMBER;
+    return true;
+}
+
+CNativeCondition::Quick CNativeCondition::Quicken(const Source* sources, const LuaFrame::Value* strings) const
+{
+    Quick quick;
+    const Node& root = m_nodes[static_cast<size_t>(m_nRoot)];
+    if (m_nShape == kCompareLeaves) {
+        if (!QuickenComparison(m_nRoot, sources, strings, quick.first))
+            return Quick{};
+    } else if (m_nShape == kJoinedCompares) {
+        if (!QuickenComparison(root.a, sources, strings, quick.first) ||
+            !QuickenComparison(root.b, sources, strings, quick.second))
+            return Quick{};
+        quick.join = root.op;
+    }
     return quick;
 }
 

@@ -49,9 +49,10 @@ public:
 
     enum Result { kFalse, kTrue, kUndecided };
 
-    // NAME op LITERAL, NAME op NAME or LITERAL op NAME with the names locals or upvalues, bound
-    // to a frame: the places of its operands, for the line filter to decide with a few loads.
-    struct Quick {
+    // NAME op LITERAL, NAME op NAME or LITERAL op NAME with the names locals or upvalues, or
+    // two of them joined by and or or, bound to a frame: the places of the operands, for the
+    // line filter to decide with a few loads.
+    struct Comparison {
         enum Kind : uint8_t { kNone, kLocal, kUpvalue, kLiteral };
         struct Operand {
             Kind kind = kNone;
@@ -62,9 +63,21 @@ public:
         bool localToNumber = false;   // a is a local, b a number: the commonest of all
         Operand a, b;
     };
-    // The quick form for `sources` and `strings`; its operands' kind is kNone when there is none.
+    struct Quick {
+        Comparison first, second;
+        uint8_t join = 0;   // kAnd or kOr with a second comparison, else 0
+        bool IsSet() const { return first.a.kind != Comparison::kNone; }
+    };
+    // The quick form for `sources` and `strings`; not set when there is none.
     Quick Quicken(const Source* sources, const LuaFrame::Value* strings) const;
     static Result DecideQuick(const Quick& quick, const LuaFrame::Value* base, const void* closure)
+    {
+        const Result first = DecideComparison(quick.first, base, closure);
+        if (quick.join == 0 || first == kUndecided || (first == kTrue) == (quick.join == kOr))
+            return first;
+        return DecideComparison(quick.second, base, closure);
+    }
+    static Result DecideComparison(const Comparison& quick, const LuaFrame::Value* base, const void* closure)
     {
         if (quick.localToNumber) {
             const LuaFrame::Value& a = base[quick.a.index];
@@ -149,12 +162,15 @@ private:
         int leaf = -1;     // the node of a leaf
     };
     bool Emit(int node, int depth);
-    enum Shape { kTree, kCompareLeaves };
-    static LuaFrame::Value Fetch(const Quick::Operand& operand, const LuaFrame::Value* base, const void* closure)
+    enum Shape { kTree, kCompareLeaves, kJoinedCompares };
+    bool IsLeafComparison(int node) const;
+    bool QuickenComparison(int node, const Source* sources, const LuaFrame::Value* strings, Comparison& out) const;
+    static LuaFrame::Value Fetch(const Comparison::Operand& operand, const LuaFrame::Value* base,
+                                 const void* closure)
     {
-        if (operand.kind == Quick::kLocal)
+        if (operand.kind == Comparison::kLocal)
             return base[operand.index];
-        if (operand.kind == Quick::kUpvalue)
+        if (operand.kind == Comparison::kUpvalue)
             return *LuaFrame::Upvalue(closure, operand.index);
         return operand.literal;
     }

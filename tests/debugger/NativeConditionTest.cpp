@@ -29,6 +29,7 @@ const char* const kConditions[] = {
 struct Differential {
     lua_State* L = lua_open();
     int decided = 0;
+    int quicklyDecided = 0;
 
     Differential() { luaopen_base(L); }
     ~Differential() { lua_close(L); }
@@ -96,8 +97,9 @@ struct Differential {
             CNativeCondition::DecideQuick(native.Quicken(sources.data(), strings.data()), bound.base, nullptr);
         const int says = LuaSays(condition, environment);
         const std::string what = condition + " with a=" + a + " b=" + b + (indexedGlobals ? " (globals with __index)" : "");
-        if (native.Quicken(sources.data(), strings.data()).a.kind != CNativeCondition::Quick::kNone &&
+        if (native.Quicken(sources.data(), strings.data()).IsSet() &&
             quick != CNativeCondition::kUndecided) {
+            ++quicklyDecided;
             EXPECT_EQ(quick == CNativeCondition::kTrue ? 1 : 0, says) << what << " (quick form)";
         }
         if (result == CNativeCondition::kUndecided)
@@ -121,6 +123,7 @@ TEST(NativeConditionTest, DecidesAsLuaDoesOrLeavesItToLua)
                     differential.Check(condition, a, b, indexed);
     }
     EXPECT_GT(differential.decided, 15000);
+    EXPECT_GT(differential.quicklyDecided, 5000);
 }
 
 // What may call a function, allocate, raise by itself or read beyond the frame is Lua's.
