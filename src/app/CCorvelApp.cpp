@@ -552,7 +552,7 @@ void CCorvelApp::OpenHelpTarget(int command)
 void CCorvelApp::ConnectProgramInput()
 {
     COutputBar* output = m_pMainFrame->GetOutputBar();
-    if (output == nullptr || output->GetInputBox() == nullptr)
+    if (output == nullptr)
         return;
     CProgramInputBox::Handlers handlers;
     handlers.send = [this, output](const std::string& line) {
@@ -565,5 +565,5 @@ void CCorvelApp::ConnectProgramInput()
         return m_programInput.HasPending();
     };
     handlers.end = [this] { m_programInput.EndAfterSent(); };
-    output->GetInputBox()->SetHandlers(std::move(handlers));
+    output->SetInputHandlers(std::move(handlers));
 }

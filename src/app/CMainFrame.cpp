@@ -226,11 +226,11 @@ void CMainFrame::CreatePanes()
     if (failed)
         return;   // a pane that failed stops the step: none is docked
     EnableDockingSizeBar(CBRS_ALIGN_ANY);
+    // Laid out with the debug tool bar (AddDebugToolBar), once.
     for (CCJControlBar* bar : made) {
         bar->EnableDockingOnSizeBar(CBRS_ALIGN_ANY);
         DockSizeBar(bar);
     }
-    UpdateLayout();
 }
 
 void CMainFrame::RestoreLayout()
@@ -238,11 +238,10 @@ void CMainFrame::RestoreLayout()
     wxString state;
     if (wxConfigBase* config = wxConfigBase::Get(false); config != nullptr && config->Read(kLayoutKey, &state))
         LoadBarState(state);
-    m_mgr.Update();
 }
 
 // Docked under the main tool bar after the saved layout is applied, so a layout saved by an
-// earlier version never hides it.
+// earlier version never hides it. The one layout of every pane before the window is shown.
 void CMainFrame::AddDebugToolBar()
 {
     m_wndDebugToolBar->Realize();
@@ -1107,8 +1106,8 @@ void CMainFrame::BeforeBuild()
 void CMainFrame::OnModeChanged(int mode, int)
 {
     SetMode(mode);
-    if (m_wndOutput != nullptr && m_wndOutput->GetInputBox() != nullptr)
-        m_wndOutput->GetInputBox()->Enable(mode == UIMODE_RUN || mode == UIMODE_BREAK);
+    if (m_wndOutput != nullptr)
+        m_wndOutput->EnableInput(mode == UIMODE_RUN || mode == UIMODE_BREAK);
     ShowErrorStop(mode);
     m_pendingBreak.OnModeChanged(mode);
     if (mode == UIMODE_RUN) {
