@@ -8,10 +8,6 @@
 
 #include "app/CCJControlBar.h"
 
-wxBEGIN_EVENT_TABLE(CCJMDIFrameWnd, CDocParentFrameBase)
-    EVT_SIZE(CCJMDIFrameWnd::OnFrameSize)
-wxEND_EVENT_TABLE()
-
 CCJMDIFrameWnd::CCJMDIFrameWnd() = default;
 
 CCJMDIFrameWnd::~CCJMDIFrameWnd()
@@ -47,13 +43,6 @@ void CCJMDIFrameWnd::OnManagedSize(wxSizeEvent& event)
     }
     m_laidOutClientSize = client;
     event.Skip();
-}
-
-// After the manager's turn and the frame's own handlers (the saved placement): the top-level
-// window's handler would lay every pane out once more, with the sizes the manager has just
-// given them or, for an unchanged client area, with the sizes they already have.
-void CCJMDIFrameWnd::OnFrameSize(wxSizeEvent&)
-{
 }
 
 void CCJMDIFrameWnd::SetInitialSize(int cyTop, int cyBottom, int cxLeft, int cxRight)

@@ -55,13 +55,10 @@ protected:
 private:
     int DockExtent(int side) const;
     void OnManagedSize(wxSizeEvent& event);
-    void OnFrameSize(wxSizeEvent& event);
 
     int m_nDockingSides = CBRS_ALIGN_ANY;
     int m_nSizeBarSides = CBRS_ALIGN_ANY;
     int m_arrInitialSize[4] = {125, 125, 225, 225};
     std::vector<CCJControlBar*> m_arrBars;
     wxSize m_laidOutClientSize;   // the client area at the last size event laid out
-
-    wxDECLARE_EVENT_TABLE();
 };
