@@ -1,8 +1,9 @@
 // What the start leaves until just after the first paint: the Output pane's Debug and Find in
 // Files tabs get their panes then, or at their first use when the pane was never painted (a
-// layout that hid it). Either way the user meets working tabs: F5 right after a restart with
-// the pane hidden brings it back with the program's output and the input field in the Debug
-// tab, and Find in Files by its keys fills its tab. Run with and without a window manager.
+// layout that hid it). Either way the user meets working tabs: after a restart with the pane
+// hidden, the tab row's switch shows a made tab, F5 brings the pane back with the program's
+// question in the Debug tab and its input field taking the typed answer, and Find in Files by
+// its keys fills its tab. Run with and without a window manager.
 #include <gtest/gtest.h>
 #include <wx/notebook.h>
 #include <wx/xrc/xmlres.h>
@@ -102,6 +103,20 @@ TEST_F(DeferredStartTest, F5AndFindInFilesByKeysRightAfterARestartWithTheOutputP
     ASSERT_FALSE(OutputShown());
     EXPECT_FALSE(TabMade(COutputBar::TAB_DEBUG)) << "a hidden pane's tabs wait for their use";
     EXPECT_FALSE(TabMade(COutputBar::TAB_FIND));
+
+    // The tab row's own switch (a click, its arrow keys) makes a tab before it shows: here
+    // before the pane shown again has had its first paint.
+    m_pFrame->RunCommand(ID_VIEW_OUTPUT);
+    ASSERT_TRUE(OutputShown());
+    auto* notebook = dynamic_cast<wxNotebook*>(m_pFrame->GetOutputBar()->GetTabParent());
+    ASSERT_NE(notebook, nullptr);
+    notebook->SetSelection(COutputBar::TAB_FIND);
+    EXPECT_TRUE(TabMade(COutputBar::TAB_FIND));
+    EXPECT_FALSE(TabMade(COutputBar::TAB_DEBUG));
+    notebook->SetSelection(COutputBar::TAB_BUILD);
+    m_pFrame->RunCommand(ID_VIEW_OUTPUT);
+    ASSERT_FALSE(OutputShown());
+    PumpEvents(50);
 
     // F5: the program asks, the answer is typed into the field under the Debug tab.
     m_sim.Char(WXK_F5);
