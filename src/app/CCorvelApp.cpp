@@ -110,6 +110,22 @@ CCorvelApp::CCorvelApp()
 
 CCorvelApp::~CCorvelApp() = default;
 
+// The IDE draws nothing with OpenGL, so the toolkit's probe of the GL driver as it opens the
+// display (tens of milliseconds of loading and parsing under a software driver) is skipped,
+// unless the user chose a GL setting. Programs started from the IDE get the environment as it
+// was.
+bool CCorvelApp::Initialize(int& argc, wxChar** argv)
+{
+    static const char* const kGlSetting = "GDK_GL";
+    const bool skipGl = std::getenv(kGlSetting) == nullptr;
+    if (skipGl)
+        setenv(kGlSetting, "disable", 1);
+    const bool started = wxApp::Initialize(argc, argv);
+    if (skipGl)
+        unsetenv(kGlSetting);
+    return started;
+}
+
 bool CCorvelApp::OnInit()
 {
     std::vector<wxString> args;
