@@ -161,6 +161,65 @@ static void SetFunction(lua_State* L, int table, const char* name, lua_CFunction
     lua_settable(L, table);
 }
 
+/* file:close() and io.close(file), upvalue 1 the host's input stream and 2 the library's own
+ * close: that stream stays open, as the library keeps the standard files it opened itself. */
+static int CloseUnlessInput(lua_State* L)
+{
+    FILE** file = lua_isnone(L, 1) ? NULL : (FILE**) luaL_checkudata(L, 1, FILE_HANDLE);
+    int count = lua_gettop(L);
+    if (file != NULL && *file != NULL && *file == (FILE*) lua_touserdata(L, lua_upvalueindex(1)))
+        return PushWriteResult(L, 0);
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_insert(L, 1);
+    lua_call(L, count, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+static void KeepInputOpen(lua_State* L, int table, FILE* input)
+{
+    lua_pushstring(L, "close");
+    lua_pushlightuserdata(L, input);
+    lua_pushstring(L, "close");
+    lua_rawget(L, table);
+    lua_pushcclosure(L, CloseUnlessInput, 2);
+    lua_rawset(L, table);
+}
+
+/* Inside the IDE a read of the program's standard input waits with the debugger, so that Break
+ * pauses a program waiting for input and Stop ends the wait: the host offers a stream of its
+ * own over the same descriptor ("corvel.stdin"), which io.stdin, the default input, becomes. */
+static void ShareStandardInput(lua_State* L)
+{
+    int top = lua_gettop(L);
+    FILE** file;
+    FILE* input;
+    lua_pushstring(L, "io");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_pushstring(L, "corvel.stdin");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, top + 1) || !lua_iscfunction(L, top + 2)) {
+        lua_settop(L, top);
+        return;
+    }
+    lua_pushstring(L, "stdin");
+    lua_gettable(L, top + 1);
+    file = (FILE**) luaL_checkudata(L, top + 3, FILE_HANDLE);
+    if (file == NULL || *file != stdin) {
+        lua_settop(L, top);
+        return;
+    }
+    lua_pushvalue(L, top + 2);
+    lua_call(L, 0, 1);
+    input = (FILE*) lua_touserdata(L, -1);
+    if (input != NULL) {
+        *file = input;
+        KeepInputOpen(L, top + 1, input);
+        luaL_getmetatable(L, FILE_HANDLE);
+        KeepInputOpen(L, lua_gettop(L), input);
+    }
+    lua_settop(L, top);
+}
+
 /* Inside the IDE the program shares the IDE's process: os.exit would end the IDE with all its
  * unsaved work. The host's exit ends the run instead; a host that offers none gets an error,
  * which the traceback places. */
@@ -365,6 +424,7 @@ void LuaRegister(lua_State* L, HWND window)
     if (window != NULL) {
         RedirectStandardOutput(L, window);
         ReplaceExit(L);
+        ShareStandardInput(L);
         HookCoroutines(L);
         ShareTheHook(L);
     }

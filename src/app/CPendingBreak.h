@@ -1,7 +1,8 @@
 // A Break of the IDE's run that has not stopped the program yet. A program running Lua stops
-// within microseconds of the request; one still running after a moment is inside a C call (a
-// read of its input, a child process), and "Waiting for the program to return from a C
-// function..." stands in the status bar until it stops there, ends or is stopped.
+// within microseconds of the request, and so does one waiting for input in the io library; one
+// still running after a moment is inside another C call (a child process, say), and "Waiting
+// for the program to return from a C function..." stands in the status bar until it stops
+// there, ends or is stopped.
 #pragma once
 
 #include <wx/timer.h>

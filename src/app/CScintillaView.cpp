@@ -61,6 +61,8 @@ void CScintillaView::AppendText(const char* text, size_t length)
     if (!m_editor.IsCreated())
         return;
     m_editor.SetReadOnly(false);
+    // Text goes in at the caret, which a click in the pane may have moved.
+    m_editor.GotoLastLine();
     m_editor.AddText(text, length);
     m_editor.SetReadOnly(true);
     m_editor.GotoLastLine();

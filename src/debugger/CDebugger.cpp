@@ -18,6 +18,7 @@
 #include "debugger/DebugTexts.h"
 #include "debugger/IDebuggerUI.h"
 #include "debugger/IProgramInput.h"
+#include "debugger/StackLevels.h"
 #include "debugger/TerminalCommand.h"
 #include "platform/CMessageCarrier.h"
 #include "platform/FileSystem.h"
@@ -43,28 +44,6 @@ lua_Hook s_pHostRouter = nullptr;
 // 1-ms polls with the worker inside a send that is not queued before StopDebugging concludes
 // it is the send this thread is serving further down its own stack.
 constexpr int kNestedStopPolls = 20;
-
-// Levels lua_getstack finds (lost tail calls count as levels).
-int CountLevels(lua_State* L)
-{
-    lua_Debug ar;
-    if (!lua_getstack(L, 0, &ar))
-        return 0;
-    int found = 0;
-    int missing = 1;
-    while (lua_getstack(L, missing, &ar)) {
-        found = missing;
-        missing *= 2;
-    }
-    while (missing - found > 1) {
-        int middle = found + (missing - found) / 2;
-        if (lua_getstack(L, middle, &ar))
-            found = middle;
-        else
-            missing = middle;
-    }
-    return found + 1;
-}
 
 } // namespace
 
@@ -195,6 +174,7 @@ void CDebugger::BreakExecution()
     if (IsRunActive() && !IsPaused()) {
         SetModeUnlessStopping(DM_BREAK);
         ArmHook(false);
+        m_inputWait.Wake();
     }
 }
 
@@ -371,9 +351,11 @@ void CDebugger::RequestStop()
     }
 }
 
-// After the stop is armed: a read that the end of its input returns must find it.
+// After the stop is armed: a read that the end of its input or the wake of its wait returns must
+// find it.
 void CDebugger::EndInput()
 {
+    m_inputWait.Wake();
     if (m_pInput != nullptr)
         m_pInput->End();
 }
@@ -747,7 +729,7 @@ bool CDebugger::StepDepthReached(lua_State* L, lua_Debug* ar, bool over)
     // Each call slot is at least one level, so a slot beyond the step's level count is deeper.
     if (!counted && ar->i_ci > m_nStopLevels)
         return false;
-    m_nDepth = CountLevels(L) - m_nStopLevels;
+    m_nDepth = StackLevels::Count(L) - m_nStopLevels;
     return over ? m_nDepth <= 0 : m_nDepth < 0;
 }
 
@@ -833,7 +815,7 @@ void CDebugger::StopAt(lua_State* L, const char* file, int line)
     if (L != m_engine.m_L)
         SetHook(m_engine.m_L, kHookFull);
     m_pStopThread = L;
-    m_nStopLevels = CountLevels(L);
+    m_nStopLevels = StackLevels::Count(L);
     m_engine.SetStopThread(L);
     m_bInspectable.store(true);
 

@@ -16,6 +16,7 @@
 #include "debugger/CLuaDebugEngine.h"
 #include "debugger/CProgramOutput.h"
 #include "platform/CEvent.h"
+#include "platform/CInterruptibleWait.h"
 #include "platform/CWorkerThread.h"
 
 class CMessageCarrier;
@@ -71,6 +72,11 @@ public:
     // Every error the library raises in a thread other than the run's main one, before it
     // unwinds anything (the library's error path calls it; nothing else should).
     static void OnCoroutineError(lua_State* L);
+    // A read of descriptor 0 for the program's standard input stream (CProgramStdin), on the
+    // thread that runs the program: waits for input, and a Break meanwhile pauses the program at
+    // the line that called the read, which then waits again; 0 (the end of the input) once the
+    // run is stopping. On any other thread it never waits: -1 with EAGAIN.
+    static long ReadProgramInput(char* buffer, std::size_t size);
 
     // Commands (user-interface thread). The step commands act only while the program is
     // paused; Go never starts a second run over an active one.
@@ -196,6 +202,12 @@ private:
     void OnLineEvent(lua_State* L, lua_Debug* ar, const char* file, int fileNumber, int line, bool marked,
                      bool modeStops);
     void StopAt(lua_State* L, const char* file, int line);
+    // A Break that came while the program waits for input (CDebuggerInputWait.cpp).
+    long ReadInput(char* buffer, std::size_t size);
+    void PauseInRead();
+    // The stop's notifications and the wait for a command, for a stop that cannot leave by the
+    // run's exit (it returns, also when the run is stopping): the error's, the read's.
+    void ShowStopAndWait(lua_State* L, const char* file, int line);
     // An error about to end the program (CDebuggerErrorStop.cpp): the run stops at the level
     // that raised it, before the stack unwinds; the error then goes on as it would have.
     static void OnUncaughtError(lua_State* L);
@@ -288,6 +300,8 @@ private:
     std::atomic<unsigned> m_nArmings{0};
     unsigned m_nArmingsSeen = 0;
     IProgramInput* m_pInput = nullptr;
+    // The program's reads of its input wait on it; Break and every stop request wake them.
+    CInterruptibleWait m_inputWait;
     // The Run To Cursor target: written by the user-interface thread only while the worker
     // waits in a stop, before the resume that releases it, and read only by the worker after.
     std::string m_strTargetFile;

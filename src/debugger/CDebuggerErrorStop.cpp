@@ -10,8 +10,9 @@
 // coroutine.wrap function). The library raises every error through luaG_errormsg, which it calls
 // through its procedure linkage table, so this executable's definition below sees each error
 // of a coroutine first, with its stack whole; and lua_resume likewise, which tells who resumed
-// whom. An error there stops the run when every resume between it and the main thread raises
-// it again and no pcall or xpcall on the way catches it.
+// whom, and lua_pcall and lua_cpcall, which tell where C code catches. An error there stops the
+// run when every resume between it and the main thread raises it again and no pcall, xpcall or
+// protected call from C on the way catches it.
 //
 // Like the hook path, these frames may leave by longjmp (the stop's ExitRun, a Lua error): no
 // object with a destructor is alive in them.
@@ -20,8 +21,10 @@
 
 #include "debugger/CDebugger.h"
 #include "debugger/CLuaBuiltins.h"
+#include "debugger/CThreadChain.h"
 #include "debugger/DebugMessages.h"
 #include "debugger/DebugTexts.h"
+#include "debugger/StackLevels.h"
 
 namespace {
 
@@ -93,51 +96,27 @@ bool HasCatcher(lua_State* L, const Catchers& catchers)
     return false;
 }
 
-// The threads the worker has resumed and not yet left, innermost last. Each OS thread has its
-// own: a watch may resume a coroutine on the user-interface thread.
-constexpr int kMaxResumes = 256;
-thread_local lua_State* t_resumed[kMaxResumes];
-thread_local int t_nResumed = 0;
+// Set while an error is being decided: the decision's own lookups may raise (and catch) errors.
 thread_local bool t_bDeciding = false;
-
-// Who resumed L: the thread below it on the chain, else the main thread; null when L is not on
-// the chain (resumed deeper than it keeps).
-lua_State* ResumerOf(lua_State* L, lua_State* main)
-{
-    for (int i = (t_nResumed < kMaxResumes ? t_nResumed : kMaxResumes) - 1; i >= 0; --i)
-        if (t_resumed[i] == L)
-            return i > 0 ? t_resumed[i - 1] : main;
-    return nullptr;
-}
 
 // Whether an error in coroutine L reaches the main thread uncaught: each resumer raises it again
 // unless it is the program's own coroutine.resume (the library's resume called from Lua, which
-// returns it), and no pcall or xpcall on any of the threads catches it.
+// returns it), and no pcall or xpcall on any of the threads catches it, nor a protected call
+// made from C (a plug-in's own lua_pcall).
 bool ReachesMainUncaught(lua_State* L, lua_State* main)
 {
     const Catchers& catchers = StandardCatchers();
     while (L != main) {
-        if (HasCatcher(L, catchers))
+        if (HasCatcher(L, catchers) || CThreadChain::IsProtected(L))
             return false;
-        lua_State* resumer = ResumerOf(L, main);
+        lua_State* resumer = CThreadChain::ResumerOf(L, main);
         if (resumer == nullptr)
             return false;
         if (FunctionAt(resumer, 0) == catchers.resume && !IsCFunctionAt(resumer, 1))
             return false;
         L = resumer;
     }
-    return !HasCatcher(main, catchers);
-}
-
-// The first level at or above `level` that runs a file's code, with its source and line.
-bool FileLevel(lua_State* L, int level, lua_Debug& ar)
-{
-    for (; lua_getstack(L, level, &ar); ++level) {
-        lua_getinfo(L, "Sl", &ar);
-        if (ar.source != nullptr && ar.source[0] == '@' && ar.currentline > 0)
-            return true;
-    }
-    return false;
+    return !HasCatcher(main, catchers) && !CThreadChain::IsProtected(main);
 }
 
 // The error value's text as a stop shows it (its message, or that it is not a string), which is
@@ -149,6 +128,28 @@ const char* ErrorText(lua_State* L, int index)
 
 using ErrorMessageFunction = void (*)(lua_State*);
 using ResumeFunction = int (*)(lua_State*, int);
+using ProtectedCallFunction = int (*)(lua_State*, int, int, int);
+using ProtectedCFunctionCall = int (*)(lua_State*, lua_CFunction, void*);
+
+// The library's definition of `name`: the next one after this object, or (inside a library that
+// keeps these definitions to itself and is loaded after Lua) the one the process sees.
+template <typename Function>
+Function LibraryFunction(const char* name, Function self)
+{
+    void* next = dlsym(RTLD_NEXT, name);
+    if (next == nullptr)
+        next = dlsym(RTLD_DEFAULT, name);
+    return next == reinterpret_cast<void*>(self) ? nullptr : reinterpret_cast<Function>(next);
+}
+
+// A protected call made while a function runs on L catches the errors of what it calls. The
+// state's outermost call (the run's own, under its handler; a watch's) has none running below it
+// and catches nothing the program could have caught itself.
+bool CatchesForTheProgram(lua_State* L)
+{
+    lua_Debug ar;
+    return lua_getstack(L, 0, &ar) != 0;
+}
 
 } // namespace
 
@@ -156,7 +157,7 @@ using ResumeFunction = int (*)(lua_State*, int);
 
 extern "C" void luaG_errormsg(lua_State* L)
 {
-    static const auto next = reinterpret_cast<ErrorMessageFunction>(dlsym(RTLD_NEXT, "luaG_errormsg"));
+    static const auto next = LibraryFunction<ErrorMessageFunction>("luaG_errormsg", &luaG_errormsg);
     if (!t_bDeciding) {
         t_bDeciding = true;
         CDebugger::OnCoroutineError(L);
@@ -167,12 +168,34 @@ extern "C" void luaG_errormsg(lua_State* L)
 
 extern "C" int lua_resume(lua_State* L, int narg)
 {
-    static const auto next = reinterpret_cast<ResumeFunction>(dlsym(RTLD_NEXT, "lua_resume"));
-    if (t_nResumed < kMaxResumes)
-        t_resumed[t_nResumed] = L;
-    ++t_nResumed;
+    static const auto next = LibraryFunction<ResumeFunction>("lua_resume", &lua_resume);
+    CThreadChain::EnterResume(L);
     const int status = next(L, narg);
-    --t_nResumed;
+    CThreadChain::LeaveResume();
+    return status;
+}
+
+// Plug-ins call these through their linkage tables too, and the standard pcall and xpcall call
+// lua_pcall from the library's other half.
+extern "C" int lua_pcall(lua_State* L, int nargs, int nresults, int errfunc)
+{
+    static const auto next = LibraryFunction<ProtectedCallFunction>("lua_pcall", &lua_pcall);
+    if (!CatchesForTheProgram(L))
+        return next(L, nargs, nresults, errfunc);
+    CThreadChain::EnterProtected(L);
+    const int status = next(L, nargs, nresults, errfunc);
+    CThreadChain::LeaveProtected();
+    return status;
+}
+
+extern "C" int lua_cpcall(lua_State* L, lua_CFunction function, void* data)
+{
+    static const auto next = LibraryFunction<ProtectedCFunctionCall>("lua_cpcall", &lua_cpcall);
+    if (!CatchesForTheProgram(L))
+        return next(L, function, data);
+    CThreadChain::EnterProtected(L);
+    const int status = next(L, function, data);
+    CThreadChain::LeaveProtected();
     return status;
 }
 
@@ -244,7 +267,7 @@ void CDebugger::StopAtError(lua_State* L, int firstLevel)
     if (!m_bBreakOnErrors.load() || IsStopping() || m_bExiting.load())
         return;
     lua_Debug ar;
-    if (!FileLevel(L, firstLevel, ar))
+    if (StackLevels::FirstFileLevel(L, firstLevel, ar) < 0)
         return;
     const int message = lua_gettop(L);
     m_strErrorMessage = ErrorText(L, message);
@@ -261,23 +284,7 @@ void CDebugger::WaitAtError(lua_State* L, const char* file, int line)
     SetModeUnlessStopping(DM_RUN);
     m_pStopThread = L;
     m_nStopLevels = 0;
-    m_engine.SetStopThread(L);
-    m_bInspectable.store(true);
-    Notify(WM_DEBUG_SHOW_POSITION, reinterpret_cast<uintptr_t>(file), line);
-    m_engine.ListCallStack(L);
-    m_engine.SetFallbackRow(0);
-    Notify(WM_DEBUG_REFRESH_WATCHES);
-    m_engine.SetFallbackRow(-1);
-    Notify(WM_DEBUG_SELECT_CALLSTACK, 0);
-    m_evResume.Reset();
-    if (!IsStopping()) {
-        m_bPaused.store(true);
-        Notify(WM_DEBUG_PAUSED);
-        if (!IsStopping())
-            m_evResume.Wait();
-    }
-    m_bPaused.store(false);
-    m_bInspectable.store(false);
+    ShowStopAndWait(L, file, line);
     m_engine.SetStopThread(nullptr);
     // A run stopped here still ended with its error.
     if (IsStopping())

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "debugger/CDebugger.h"
+#include "debugger/CProgramStdin.h"
 #include "debugger/DebugTexts.h"
 
 // What the standard plug-in finds in the registry: the program's path (its arg[0]), the
-// debug library's hook functions that live beside the debugger's own hook, and os.exit.
+// debug library's hook functions that live beside the debugger's own hook, os.exit, and the
+// stream the io library reads as the program's standard input.
 void CDebugger::OfferToPlugins(const std::string& chunk)
 {
     lua_State* L = m_engine.m_L;
@@ -27,6 +29,9 @@ void CDebugger::OfferToPlugins(const std::string& chunk)
     lua_rawset(L, LUA_REGISTRYINDEX);
     lua_pushstring(L, "corvel.exit");
     lua_pushcfunction(L, ExitProgram);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushstring(L, "corvel.stdin");
+    lua_pushcfunction(L, CProgramStdin::OpenForProgram);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 

@@ -2,7 +2,10 @@
 // real luac, fed its commands on stdin, checked by its exact output and exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "debugger/DebugTexts.h"
@@ -263,6 +266,26 @@ TEST_F(CliDebug, TheProgramReadsItsOwnInputNotTheCommands)
     ChildResult missing = CliWithInput({"debug", Lpr(), "--input", dir / "none"}, "");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "corvel-cli: cannot open input " + (dir / "none") + ": No such file or directory\n");
+}
+
+// Input from a pipe (--input FIFO) that has nothing to read yet: pause stops the waiting program
+// at the line that reads, and stop ends it, without any input ever coming.
+TEST_F(CliDebug, PauseWhileTheProgramWaitsForPipedInputStopsAtTheReadingLine)
+{
+    Project({{"init.lua", "loadlib(\"stdlib.dll\")\n"},
+             {"main.lua", "local asked = 7\nlocal l = io.read(\"*l\")\n_ALERT(tostring(l))\n"}});
+    ASSERT_EQ(RunChild({kCli, "break", Lpr(), Main(), "1"}).status, 0);
+    const std::string fifo = dir / "input";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for writing, so the program's end of the pipe opens and its read waits.
+    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ChildResult paused = CliWithInput({"debug", Lpr(), "--input", fifo}, "go\npause\nprint asked\nstop\n");
+    close(writer);
+    const std::string m = Main();
+    EXPECT_EQ(paused.out, "stopped " + m + ":1\n#0 ,,main," + m + " | " + m + ":1\npaused\nstopped " + m +
+                              ":2\n#0 ,,main," + m + " | " + m + ":2\nlocal asked | number | 7.000000\npaused\n"
+                              "local asked : number : 7.000000 \nThe program has exited...\nexited\n");
 }
 
 // As a toggle in the editor during a run: the line snaps to one with code.

@@ -233,31 +233,178 @@ TEST(ProgramInput, SendingWhenTheReadingEndIsClosedFailsQuietly)
     EXPECT_STREQ(line, "again\n");
 }
 
-// Break asked while the program waits for input stops it at the line after the read once a line
-// arrives; Stop asked then ends the run without any.
-TEST(ProgramInput, BreakDuringAReadStopsAfterItAndStopEndsIt)
+namespace {
+
+// A program that waits for input, each way the io library reads its standard input. The read
+// is called from the `pause` line; `input` answered and its end sent, the program writes `after`.
+struct ReadCase {
+    const char* name;
+    const char* source;   // after the stdlib line, which is line 1; prints "reading" first
+    const char* pause;    // "main.lua:LINE"
+    int rows;             // call-stack rows at the pause (a coroutine's stack is its own)
+    const char* input;
+    const char* after;
+};
+
+const ReadCase kReads[] = {
+    {"io.read in the main chunk", "print('reading')\nlocal line = io.read('*l')\nprint('read', line)\n", "main.lua:3", 1,
+     "typed\n", "read\ttyped\n"},
+    {"io.lines in a loop", "print('reading')\nfor line in io.lines() do\n  print('read', line)\nend\n", "main.lua:3", 1,
+     "one\ntwo\n", "read\tone\nread\ttwo\n"},
+    {"io.stdin:read of a number in a function",
+     "local function ask()\n  local n = io.stdin:read('*n')\n  return n\nend\nprint('reading')\nprint('read', ask())\n",
+     "main.lua:3", 2, "  42\n", "read\t42\n"},
+    {"io.read of everything in a coroutine",
+     "print('reading')\nlocal co = coroutine.wrap(function()\n  local all = io.read('*a')\n  print('read', all)\nend)\nco()\n",
+     "main.lua:4", 1, "a\nb", "read\ta\nb\n"},
+};
+
+// How the run's main thread is hooked while it waits: no breakpoint (counting only), or one in
+// a file the program never runs (calls only).
+const char* const kWaitHooks[] = {"counting only", "calls only"};
+
+// Serves the run until it has written `text`.
+bool WaitForOutputOf(DebugSession& s, const std::string& text)
 {
-    for (bool stop : {false, true}) {
-        SCOPED_TRACE(stop ? "Stop" : "input");
-        CProgramInputPipe input;
-        DebugSession s;
-        s.debugger.SetProgramInput(&input);
-        s.Add("main.lua", "loadlib('stdlib.dll')\nprint('reading')\nlocal line = io.read('*l')\nprint('read', line)\n");
-        ASSERT_TRUE(s.Go());
-        ASSERT_TRUE(WaitForOutput(s, "reading\n"));
-        s.session.Break();
-        if (stop) {
-            s.session.RequestStop();
-            s.WaitEnd();
-            EXPECT_EQ(s.frame.output, std::string("reading\n") + kExited);
-            continue;
+    while (s.frame.output.find(text) == std::string::npos && s.debugger.IsRunActive()) {
+        while (s.carrier.PumpMessage()) {
         }
-        EXPECT_TRUE(input.Send("typed\n"));
-        ASSERT_TRUE(s.WaitStop());
-        EXPECT_EQ(s.Stop(), "main.lua:4");
-        EXPECT_EQ(s.frame.locals, (std::vector<std::string>{"line|string|typed"}));
-        s.session.Resume();
-        s.WaitEnd();
-        EXPECT_EQ(s.frame.output, std::string("reading\nread\ttyped\n") + kExited);
+        s.carrier.WaitMessage(1);
     }
+    return s.frame.output.find(text) != std::string::npos;
+}
+
+// Starts `c` and waits until it is inside its read: it has written "reading" and its worker is
+// in the wait, with nothing typed (a read that had returned would have written more).
+bool StartReading(DebugSession& s, CProgramInputPipe& input, const ReadCase& c, const char* hook)
+{
+    s.debugger.SetProgramInput(&input);
+    s.Add("main.lua", std::string("loadlib('stdlib.dll')\n") + c.source);
+    s.Add("other.lua", "local never = 1\n");
+    if (std::string(hook) == "calls only")
+        s.Break("other.lua", 1);
+    return s.Go() && WaitForOutputOf(s, "reading\n");
+}
+
+} // namespace
+
+// Break while the program waits for input pauses it at once at the line that called the read,
+// with its stack, locals and watches live; Go then goes back to the wait, and what is typed
+// afterwards (or was typed during the pause) is read as if no pause had come; Stop during the
+// pause ends the run.
+TEST(ProgramInput, BreakDuringAReadPausesAtTheReadingLineAndGoWaitsAgain)
+{
+    for (const ReadCase& c : kReads) {
+        for (const char* hook : kWaitHooks) {
+            for (const char* then : {"Go, then input", "input, then Go", "Stop"}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + hook + ", " + then);
+                CProgramInputPipe input;
+                DebugSession s;
+                ASSERT_TRUE(StartReading(s, input, c, hook));
+                s.session.Break();
+                ASSERT_TRUE(s.WaitStop());
+                EXPECT_EQ(s.Stop(), c.pause);
+                EXPECT_EQ(s.session.GetMode(), UIMODE_BREAK);
+                EXPECT_FALSE(s.session.StoppedAtError());
+                ASSERT_EQ(s.frame.rows.size(), static_cast<size_t>(c.rows));
+                EXPECT_EQ(s.frame.rows[0].file + ":" + std::to_string(s.frame.rows[0].line),
+                          s.build.dir + "/" + c.pause);
+                EXPECT_EQ(s.frame.output, "reading\n");
+                if (std::string(then) == "Stop") {
+                    s.session.RequestStop();
+                    s.WaitEnd();
+                    EXPECT_EQ(s.frame.output, std::string("reading\n") + kExited);
+                    continue;
+                }
+                const bool typedFirst = std::string(then) == "input, then Go";
+                if (typedFirst) {
+                    EXPECT_TRUE(input.Send(c.input));
+                }
+                s.session.Resume();
+                if (!typedFirst) {
+                    EXPECT_TRUE(input.Send(c.input));
+                }
+                input.EndAfterSent();
+                s.WaitEnd();
+                EXPECT_EQ(s.frame.output, std::string("reading\n") + c.after + kExited);
+            }
+        }
+    }
+}
+
+// The paused read's frame is inspectable like any stop's; a watch that reads the input itself
+// gets nothing (it never waits, nor disturbs the waiting read); part of a line typed before the
+// Break stays with the read, and a step over the reading line stops at the next one.
+TEST(ProgramInput, APausedReadShowsItsFrameKeepsPartOfALineAndStepsOn)
+{
+    CProgramInputPipe input;
+    DebugSession s;
+    s.debugger.SetProgramInput(&input);
+    s.Add("main.lua", "loadlib('stdlib.dll')\nlocal asked = 'name'\nprint('reading')\nlocal line = io.read('*l')\n"
+                      "print('read', line)\n");
+    s.session.AddWatch("asked .. '?'");
+    ASSERT_TRUE(s.Go());
+    ASSERT_TRUE(WaitForOutputOf(s, "reading\n"));
+    EXPECT_TRUE(input.Send("par"));
+    // Nothing shows when the read has taken the part, so the Break may come before or after.
+    s.session.Break();
+    ASSERT_TRUE(s.WaitStop());
+    EXPECT_EQ(s.Stop(), "main.lua:4");
+    EXPECT_EQ(s.frame.locals, (std::vector<std::string>{"asked|string|name"}));
+    EXPECT_EQ(s.frame.watchResults, (std::vector<std::string>{"string : name?"}));
+    EXPECT_EQ(s.session.Evaluate("io.read('*l')"), "nil : ");
+    EXPECT_EQ(s.session.Evaluate("asked"), "string : name");
+    s.session.StepOver();
+    EXPECT_TRUE(input.Send("tial\n"));
+    ASSERT_TRUE(s.WaitStop());
+    EXPECT_EQ(s.Stop(), "main.lua:5");
+    EXPECT_EQ(s.frame.locals, (std::vector<std::string>{"asked|string|name", "line|string|partial"}));
+    s.session.Resume();
+    s.WaitEnd();
+    EXPECT_EQ(s.frame.output, std::string("reading\nread\tpartial\n") + kExited);
+}
+
+// Ctrl+D during a wait ends it with the end of the input, also after a pause there; a Break
+// that came and went leaves no wake behind that would make the next read spin or pause.
+TEST(ProgramInput, TheEndOfInputEndsAWaitAfterAPauseAndNoBreakLingers)
+{
+    CProgramInputPipe input;
+    DebugSession s;
+    s.debugger.SetProgramInput(&input);
+    s.Add("main.lua", "loadlib('stdlib.dll')\nprint('reading')\nlocal a = io.read('*l')\nprint('first', a)\n"
+                      "local b = io.read('*l')\nprint('second', b, io.read('*l'))\n");
+    ASSERT_TRUE(s.Go());
+    ASSERT_TRUE(WaitForOutputOf(s, "reading\n"));
+    s.session.Break();
+    ASSERT_TRUE(s.WaitStop());
+    EXPECT_EQ(s.Stop(), "main.lua:3");
+    s.session.Resume();
+    EXPECT_TRUE(input.Send("x\n"));
+    ASSERT_TRUE(WaitForOutputOf(s, "first\tx\n"));
+    // The second read waits, unpaused: nothing is logged as a stop meanwhile.
+    const size_t logged = s.frame.log.size();
+    s.carrier.WaitMessage(50);
+    while (s.carrier.PumpMessage()) {
+    }
+    EXPECT_TRUE(s.Messages({WM_DEBUG_PAUSED}, logged).empty());
+    input.EndAfterSent();
+    s.WaitEnd();
+    EXPECT_EQ(s.frame.output, std::string("reading\nfirst\tx\nsecond\tnil\tnil\n") + kExited);
+}
+
+// The program cannot close its standard input, as with the stock library: closing it fails and
+// reading goes on. Other files still close.
+TEST(ProgramInput, ClosingTheStandardInputFailsAndReadingGoesOn)
+{
+    CProgramInputPipe input;
+    DebugSession s;
+    s.debugger.SetProgramInput(&input);
+    const std::string other = s.build.dir + "/other.txt";
+    s.Add("main.lua", "loadlib('stdlib.dll')\nlocal f = io.open([[" + other + "]], 'w')\n"
+                      "print(io.stdin:close(), io.close(io.stdin) == nil, io.type(io.stdin), io.read('*l'))\n"
+                      "print(f:close(), io.type(f))\n");
+    ASSERT_TRUE(s.Go());
+    EXPECT_TRUE(input.Send("typed\n"));
+    s.WaitEnd();
+    EXPECT_EQ(s.frame.output, std::string("nil\ttrue\tfile\ttyped\ntrue\tclosed file\n") + kExited);
 }

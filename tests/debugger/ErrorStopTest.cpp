@@ -14,6 +14,8 @@ using Strings = std::vector<std::string>;
 namespace {
 
 const char* const kStdlib = "loadlib('stdlib.dll')\n";
+// Line 2 of the cases that use it: a plug-in whose protect(f, ...) and cprotect(f) catch errors.
+#define PROTECT "loadlib([[" CORVEL_BIN_DIR "/test-plugins/test_protect.so]])\n"
 
 struct ErrorCase {
     const char* name;
@@ -44,6 +46,26 @@ const ErrorCase kCases[] = {
      "local outer = coroutine.wrap(function()\n  local co = coroutine.create(function() error('x') end)\n"
      "  print(coroutine.resume(co))\nend)\nouter()\n",
      ""},
+    // A plug-in's own protected calls (lua_pcall, lua_cpcall) catch what they call, on the main
+    // thread and inside coroutines; an error after such a call has returned still stops.
+    {"CaughtByAPluginsPcallOnTheMainThread", PROTECT "print(protect(function() local t = nil; t.x = 1 end))\n", ""},
+    {"CaughtByAPluginsPcallInAWrappedCoroutine",
+     PROTECT "local g = coroutine.wrap(function()\n  print(protect(function(n) error('x' .. n) end, 4))\n"
+             "  print('goes on')\nend)\ng()\n",
+     ""},
+    {"CaughtByAPluginsCpcallInAWrappedCoroutine",
+     PROTECT "coroutine.wrap(function()\n  print(cprotect(function() error('y') end))\nend)()\n", ""},
+    {"WrappedCoroutineInsideAPluginsPcall", PROTECT "print(protect(coroutine.wrap(function() error('x') end)))\n", ""},
+    {"UncaughtInACoroutineAfterAPluginsPcallReturned",
+     PROTECT "local g = coroutine.wrap(function()\n  protect(function() end)\n  error('late')\nend)\ng()\n",
+     "main.lua:5"},
+    {"CaughtAcrossCoroutinesInsideAPluginsPcallThenAnUncaughtOne",
+     PROTECT "local g = coroutine.wrap(function()\n  error('inner')\nend)\n"
+             "protect(function() coroutine.wrap(function() g() end)() end)\nlocal h = coroutine.wrap(function()\n"
+             "  local t = nil\n  t.x = 1\nend)\nh()\n",
+     "main.lua:9"},
+    {"UncaughtOnTheMainThreadAfterAPluginsPcallReturned",
+     PROTECT "protect(function() end)\nlocal t = nil\nt.x = 1\n", "main.lua:5"},
 };
 
 // `text` with every mention of the project's directory as "DIR".

@@ -1,7 +1,8 @@
 // A debug run in the IDE driven by keys: the stop at an uncaught error (in a nested call, inside
 // a coroutine; none for an error pcall catches) with its arrow, stack, locals and message, then
 // F5 ending the run as before; Debug > Break on Errors turned off from the menu by its keys and
-// kept in the settings; and io.read answered from the Debug tab's input field.
+// kept in the settings; and io.read answered from the Debug tab's input field, with Break and
+// Stop while the program waits for it.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "app/CScintillaView.h"
 #include "app/CVariablesBar.h"
 #include "debugger/DebugMessages.h"
+#include "debugger/DebugTexts.h"
 #include "editor/CLuaView.h"
 #include "panes/IdeSession.h"
 #include "project/CProjectFile.h"
@@ -221,4 +223,65 @@ TEST(ProgramInputInIde, IoReadIsAnsweredFromTheInputField)
     EXPECT_EQ(DebugTab(frame), "name? World 42\nhello World 42\nlast\nrest [last\n]\n" + kExited);
     EXPECT_FALSE(box->IsEnabled());
     SaveScreenshot("program-input");
+}
+
+// Debug > Break by its keys while the program waits for input pauses it at once at the line
+// that called io.read, with its locals; F5 goes back to the wait, and the line typed into the
+// field then reaches the program. Shift+F5 during a later wait, paused there too, ends the run.
+TEST(ProgramInputInIde, BreakWhileTheProgramWaitsPausesAtTheReadAndGoWaitsAgain)
+{
+    CIdeSession ide;
+    ASSERT_NE(ide.Frame(), nullptr);
+    CMainFrame& frame = *ide.Frame();
+    ASSERT_TRUE(ide.NewProject());
+    ASSERT_NE(ide.AddFile("main.lua", "loadlib(\"stdlib.dll\")\nlocal asked = \"name\"\nio.write(asked .. \"? \")\n"
+                                      "local name = io.read(\"*l\")\nprint(\"hello \" .. name)\n"
+                                      "local more = io.read(\"*l\")\nprint(\"never\", more)\n"),
+              nullptr);
+    CProgramInputBox* box = frame.GetOutputBar()->GetInputBox();
+    ASSERT_NE(box, nullptr);
+    wxUIActionSimulator sim;
+    FocusDebugTab(frame, sim);
+    sim.Char(WXK_F5);
+    ASSERT_TRUE(WaitUntil([&] { return EndsWith(DebugTab(frame), "name? "); }, 20000)) << DebugTab(frame);
+    PumpEvents(100);
+    ASSERT_EQ(frame.GetMode(), UIMODE_RUN);
+
+    FocusDebugTab(frame, sim);
+    sim.Char('d', wxMOD_ALT);
+    PumpEvents(50);
+    sim.Char('b');
+    ASSERT_TRUE(ide.WaitForMode(UIMODE_BREAK, 2000)) << StatusText(frame);
+    PumpEvents(200);
+    EXPECT_FALSE(frame.GetSession().StoppedAtError());
+    EXPECT_EQ(frame.GetSession().GetStopLine(), 4);
+    CLuaView* view = GetActiveLuaView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetEditor().GetCurrentMarkerLine(), 4);
+    EXPECT_EQ(frame.GetCallStackBar()->GetRowLine(0), 4u);
+    EXPECT_EQ(LocalsText(frame), "asked=name");
+    EXPECT_NE(StatusText(frame), DebugTexts::kWaitingForC);
+    SaveScreenshot("break-during-read");
+
+    FocusDebugTab(frame, sim);
+    sim.Char(WXK_F5);
+    ASSERT_TRUE(ide.WaitForMode(UIMODE_RUN, 5000));
+    ASSERT_TRUE(box->IsEnabled());
+    ClickAt(sim, box, wxPoint(box->GetClientSize().x / 2, box->GetClientSize().y / 2));
+    TypeKeys(sim, "World\n");
+    ASSERT_TRUE(WaitUntil([&] { return DebugTab(frame).find("hello World\n") != std::string::npos; }, 10000))
+        << DebugTab(frame);
+    PumpEvents(100);
+    EXPECT_EQ(frame.GetMode(), UIMODE_RUN);
+
+    FocusDebugTab(frame, sim);
+    sim.Char('d', wxMOD_ALT);
+    PumpEvents(50);
+    sim.Char('b');
+    ASSERT_TRUE(ide.WaitForMode(UIMODE_BREAK, 2000)) << StatusText(frame);
+    EXPECT_EQ(frame.GetSession().GetStopLine(), 6);
+    FocusDebugTab(frame, sim);
+    sim.Char(WXK_F5, wxMOD_SHIFT);
+    ASSERT_TRUE(WaitForEnd(frame)) << DebugTab(frame);
+    EXPECT_EQ(DebugTab(frame), "name? World\nhello World\n" + kExited);
 }
