@@ -1,8 +1,10 @@
 // agent_bench: what the agent costs a host. A loop-heavy and a call-heavy script, each run by
 // Debian's stock lua50 and by the example host: plain, with the agent loaded and serving but no
 // debugger attached (LD_PRELOAD with CORVEL_AGENT for lua50, -a for the host), and with a
-// debugger attached that has 20 breakpoints in another file (never reached). Processor times
-// of the host process, the shortest of several rounds, as ratios to the plain run.
+// debugger attached that has 20 breakpoints in another file (never reached). The same scripts
+// under a corvel-cli debug session with those 20 breakpoints, against Corvel's own interpreter,
+// are what the attached ratios aim at. Processor times of the measured process, the shortest of
+// several rounds, as ratios to the plain run of the same interpreter, measured in turn.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,7 +24,7 @@ namespace {
 
 const std::string kBin = CORVEL_BIN_DIR;
 const std::string kAgent = CORVEL_AGENT_LIB;
-constexpr int kRepeats = 7;
+constexpr int kRepeats = 9;
 
 const char* const kLoop = "local n = 0\n"
                           "for i = 1, 20000000 do\n"
@@ -33,14 +35,19 @@ const char* const kCalls = "local function fib(n)\n"
                            "  if n < 2 then return n end\n"
                            "  return fib(n - 1) + fib(n - 2)\n"
                            "end\n"
-                           "local r = fib(30)\n"
+                           "local r = fib(32)\n"
                            "function update() end\n";
 
 struct Program {
     std::vector<std::string> args;
     std::vector<std::string> env;   // added to the environment
     std::string attach;             // a debugger attaches to this address first
+    std::string input;              // a file for standard input ("": none)
 };
+
+// Twenty lines of code no script reaches, numbered apart from the scripts' own lines.
+constexpr int kFirstElsewhere = 101;
+constexpr int kElsewhereLines = 20;
 
 void Send(int fd, const std::string& body)
 {
@@ -68,8 +75,8 @@ int AttachDebugger(const std::string& address, const std::string& elsewhere)
         }
     }).detach();
     std::string lines;
-    for (int line = 1; line <= 20; ++line)
-        lines += std::string(line > 1 ? "," : "") + "{\"line\":" + std::to_string(line) + "}";
+    for (int line = kFirstElsewhere; line < kFirstElsewhere + kElsewhereLines; ++line)
+        lines += std::string(line > kFirstElsewhere ? "," : "") + "{\"line\":" + std::to_string(line) + "}";
     Send(fd, R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"lua50"}})");
     Send(fd, R"({"seq":2,"type":"request","command":"attach","arguments":{}})");
     Send(fd, R"({"seq":3,"type":"request","command":"setBreakpoints","arguments":{"source":{"path":")" + elsewhere +
@@ -85,6 +92,10 @@ double Run(const Program& program, const std::string& elsewhere)
     if (pid == 0) {
         for (const std::string& entry : program.env)
             putenv(const_cast<char*>(entry.c_str()));
+        if (!program.input.empty()) {
+            const int input = open(program.input.c_str(), O_RDONLY);
+            dup2(input, 0);
+        }
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
@@ -109,22 +120,55 @@ double Run(const Program& program, const std::string& elsewhere)
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Each round runs every program once; the shortest time of each, and the median over rounds of
+// its ratio to the plain run of the same round (steadier on a loaded machine).
 void Measure(const char* title, const std::vector<Program>& programs, const std::vector<const char*>& names,
              const std::string& elsewhere)
 {
     std::vector<double> best(programs.size(), 1e9);
-    for (int round = 0; round < kRepeats; ++round)
+    std::vector<std::vector<double>> ratios(programs.size());
+    for (int round = 0; round < kRepeats; ++round) {
+        std::vector<double> seconds(programs.size());
         for (size_t i = 0; i < programs.size(); ++i) {
-            const double seconds = Run(programs[i], elsewhere);
-            if (seconds < 0) {
+            seconds[i] = Run(programs[i], elsewhere);
+            if (seconds[i] < 0) {
                 std::printf("%s: %s failed\n", title, names[i]);
                 return;
             }
-            best[i] = std::min(best[i], seconds);
+            best[i] = std::min(best[i], seconds[i]);
         }
+        for (size_t i = 0; i < programs.size(); ++i)
+            ratios[i].push_back(seconds[i] / seconds[0]);
+    }
     std::printf("%s\n", title);
-    for (size_t i = 0; i < programs.size(); ++i)
-        std::printf("  %-44s %7.3f s  %5.2fx\n", names[i], best[i], best[i] / best[0]);
+    for (size_t i = 0; i < programs.size(); ++i) {
+        std::sort(ratios[i].begin(), ratios[i].end());
+        std::printf("  %-44s %7.3f s  best %5.2fx  median %5.2fx\n", names[i], best[i], best[i] / best[0],
+                    ratios[i][ratios[i].size() / 2]);
+    }
+}
+
+// Runs a corvel-cli command quietly; false when it fails.
+bool Cli(const std::vector<std::string>& args)
+{
+    std::vector<std::string> command{kBin + "/corvel-cli"};
+    command.insert(command.end(), args.begin(), args.end());
+    return Run({command, {}, "", ""}, "") >= 0;
+}
+
+// A project of `script` and the file elsewhere, with the 20 breakpoints there, built; its path.
+std::string MakeProject(const std::filesystem::path& dir, const std::string& script, const std::string& elsewhere)
+{
+    std::filesystem::create_directories(dir);
+    const std::string project = (dir / "Bench.lpr").string();
+    bool made = Cli({"new", "Bench", dir.string()}) && Cli({"add", project, script, elsewhere});
+    for (int line = kFirstElsewhere; made && line < kFirstElsewhere + kElsewhereLines; ++line)
+        made = Cli({"break", project, elsewhere, std::to_string(line)});
+    if (!made || !Cli({"build", project})) {
+        std::printf("agent_bench: cannot make the project in %s\n", dir.string().c_str());
+        return std::string();
+    }
+    return project;
 }
 
 } // namespace
@@ -134,7 +178,17 @@ int main()
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("corvel-agent-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string elsewhere = (dir / "elsewhere.lua").string();
-    std::ofstream(elsewhere) << "local a = 1\n";
+    {
+        std::ofstream out(elsewhere);
+        for (int line = 1; line < kFirstElsewhere - 1; ++line)
+            out << "\n";
+        out << "function never()\n";
+        for (int line = 0; line < kElsewhereLines; ++line)
+            out << "  local a" << line << " = " << line << "\n";
+        out << "end\n";
+    }
+    const std::string go = (dir / "go.txt").string();
+    std::ofstream(go) << "go\n";
     int counter = 0;
     for (const auto& [name, text] : {std::pair{"loops", kLoop}, std::pair{"calls", kCalls}}) {
         const std::string script = (dir / (std::string(name) + ".lua")).string();
@@ -142,17 +196,24 @@ int main()
         auto socket = [&] { return (dir / ("agent" + std::to_string(++counter) + ".sock")).string(); };
         const std::string idle = socket(), waiting = socket();
         Measure((std::string("stock lua50, ") + name).c_str(),
-                {{{"/usr/bin/lua50", script}, {}, ""},
-                 {{"/usr/bin/lua50", script}, {"LD_PRELOAD=" + kAgent, "CORVEL_AGENT=" + idle}, ""},
-                 {{"/usr/bin/lua50", script}, {"LD_PRELOAD=" + kAgent, "CORVEL_AGENT=" + waiting, "CORVEL_AGENT_WAIT=1"}, waiting}},
+                {{{"/usr/bin/lua50", script}, {}, "", ""},
+                 {{"/usr/bin/lua50", script}, {"LD_PRELOAD=" + kAgent, "CORVEL_AGENT=" + idle}, "", ""},
+                 {{"/usr/bin/lua50", script}, {"LD_PRELOAD=" + kAgent, "CORVEL_AGENT=" + waiting, "CORVEL_AGENT_WAIT=1"}, waiting, ""}},
                 {"plain", "agent preloaded, no debugger", "debugger attached, 20 breakpoints elsewhere"}, elsewhere);
         const std::string hostIdle = socket(), hostWaiting = socket();
         const std::string host = kBin + "/corvel-example-host";
         Measure((std::string("example host, ") + name).c_str(),
-                {{{host, "-n", "1", script}, {}, ""},
-                 {{host, "-a", hostIdle, "-n", "1", script}, {}, ""},
-                 {{host, "-a", hostWaiting, "-w", "-n", "1", script}, {}, hostWaiting}},
+                {{{host, "-n", "1", script}, {}, "", ""},
+                 {{host, "-a", hostIdle, "-n", "1", script}, {}, "", ""},
+                 {{host, "-a", hostWaiting, "-w", "-n", "1", script}, {}, hostWaiting, ""}},
                 {"plain", "agent serving, no debugger", "debugger attached, 20 breakpoints elsewhere"}, elsewhere);
+        const std::string project = MakeProject(dir / name, script, elsewhere);
+        if (project.empty())
+            continue;
+        Measure((std::string("corvel-cli debug, ") + name).c_str(),
+                {{{kBin + "/lua", script}, {}, "", ""},
+                 {{kBin + "/corvel-cli", "debug", project}, {}, "", go}},
+                {"plain (Corvel's lua)", "debug session, 20 breakpoints elsewhere"}, elsewhere);
     }
     std::filesystem::remove_all(dir);
     return 0;

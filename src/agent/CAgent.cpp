@@ -4,6 +4,7 @@
 #include "agent/CAgentListener.h"
 #include "agent/CAgentState.h"
 #include "debugger/CDebugger.h"
+#include "platform/AsymmetricFence.h"
 
 namespace {
 
@@ -15,11 +16,16 @@ char s_registryKey;
 CAgent::OpenFunction s_open = nullptr;
 CAgent::CloseFunction s_close = nullptr;
 
+// The one agent, for the hook (Get's guard is not paid at every event).
+CAgent* s_pAgent = nullptr;
+
 } // namespace
 
 CAgent::CAgent()
 {
-    CDebugger::ServeHostsOnly(&CAgent::Route);
+    AsymmetricFence::Prepare();
+    s_pAgent = this;
+    CDebugger::ServeHostsOnly(&CAgent::Route, &CAgent::Resuming);
 }
 
 CAgent& CAgent::Get()
@@ -61,7 +67,10 @@ void CAgent::Route(lua_State* L, lua_Debug* ar)
 {
     if (t_bAgentThread)
         return;
-    CAgentState* state = Get().Find(L);
+    // Most events are the main thread's of the one state a host serves.
+    CAgentState* state = s_pAgent->m_keys[0].load(std::memory_order_relaxed) == L
+                             ? s_pAgent->m_states[0].load(std::memory_order_relaxed)
+                             : s_pAgent->Find(L);
     if (state == nullptr) {
         lua_sethook(L, nullptr, 0, 0);
         return;
@@ -69,27 +78,47 @@ void CAgent::Route(lua_State* L, lua_Debug* ar)
     state->OnHookEvent(L, ar);
 }
 
+// Coroutines made before a debugger attached have no hook: they get it as they are resumed.
+void CAgent::Resuming(lua_State* coroutine)
+{
+    if (t_bAgentThread)
+        return;
+    CAgentState* state = s_pAgent->Find(coroutine);
+    if (state != nullptr)
+        state->OnResuming(coroutine);
+}
+
+// Only the entry whose key is L is read: an entry of another state may be freed meanwhile (on
+// its own thread or its debugger's), never one of the thread asking, which runs L.
 CAgentState* CAgent::FindMain(lua_State* L) const
 {
     const int count = m_nStates.load();
-    for (int i = 0; i < count; ++i) {
-        CAgentState* state = m_states[i].load();
-        if (state != nullptr && state->GetState() == L)
-            return state;
-    }
+    for (int i = 0; i < count; ++i)
+        if (m_keys[i].load() == L)
+            return m_states[i].load();
     return nullptr;
+}
+
+// Under m_mutex: a closed state that no debugger holds leaves its entry and is freed.
+void CAgent::FreeIfDone(CAgentState* state)
+{
+    if (!state->IsLeft() || state->IsClaimed())
+        return;
+    const int count = m_nStates.load();
+    for (int i = 0; i < count; ++i)
+        if (m_states[i].load() == state)
+            m_states[i].store(nullptr);
+    delete state;
 }
 
 CAgentState* CAgent::Find(lua_State* L)
 {
-    // Most events are the main thread's of the one state a host serves.
-    CAgentState* first = m_states[0].load(std::memory_order_relaxed);
-    if (first != nullptr && first->GetState() == L)
-        return first;
     CAgentState* state = FindMain(L);
     if (state != nullptr)
         return state;
-    // A coroutine: its state's registry names the entry.
+    // A coroutine: its state's registry names the entry. A suspended one may have no room.
+    if (!lua_checkstack(L, 2))
+        return nullptr;
     lua_pushlightuserdata(L, &s_registryKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     state = static_cast<CAgentState*>(lua_touserdata(L, -1));
@@ -113,14 +142,12 @@ bool CAgent::Start(lua_State* L, const std::string& address, bool wait, std::str
     CAgentListener* listener = ListenerFor(address, problem);
     if (listener == nullptr)
         return false;
-    // A closed state's entry is taken over; its object stays, as the hook may still hold it.
+    // A freed state's entry is taken over.
     int slot = -1;
     const int count = m_nStates.load();
-    for (int i = 0; i < count && slot < 0; ++i) {
-        CAgentState* old = m_states[i].load();
-        if (old == nullptr || (old->IsClosed() && !old->IsClaimed()))
+    for (int i = 0; i < count && slot < 0; ++i)
+        if (m_states[i].load() == nullptr)
             slot = i;
-    }
     if (slot < 0 && count == kMaxStates) {
         problem = "too many Lua states are served";
         return false;
@@ -130,11 +157,15 @@ bool CAgent::Start(lua_State* L, const std::string& address, bool wait, std::str
     lua_pushlightuserdata(L, &s_registryKey);
     lua_pushlightuserdata(L, state);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    // The entry before its key: a hook that finds the key finds the entry.
     if (slot < 0) {
-        m_states[count].store(state);
+        slot = count;
+        m_states[slot].store(state);
+        m_keys[slot].store(L);
         m_nStates.store(count + 1);
     } else {
         m_states[slot].store(state);
+        m_keys[slot].store(L);
     }
     // A state that waits stops at its first line, inside the hook: the line hook armed at once
     // reports the very first instruction's line, which the debugger's run then sees.
@@ -151,7 +182,13 @@ void CAgent::Stop(lua_State* L)
     CAgentState* state = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        state = FindMain(L);
+        const int count = m_nStates.load();
+        for (int i = 0; i < count && state == nullptr; ++i) {
+            if (m_keys[i].load() == L) {
+                state = m_states[i].load();
+                m_keys[i].store(nullptr);
+            }
+        }
     }
     if (state == nullptr)
         return;
@@ -160,6 +197,9 @@ void CAgent::Stop(lua_State* L)
     lua_pushnil(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
     state->Close();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    state->SetLeft();
+    FreeIfDone(state);
 }
 
 std::string CAgent::AddressOf(lua_State* L)
@@ -226,4 +266,5 @@ void CAgent::Unclaim(CAgentState& state)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     state.SetClaimed(false);
+    FreeIfDone(&state);
 }

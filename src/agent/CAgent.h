@@ -25,6 +25,7 @@ public:
 
     // A connection of `listener`: the state it may take (see IDapHost::Claim), and its return.
     CAgentState* Claim(const CAgentListener& listener, long long number, std::string& problem);
+    // Unclaim frees a state that was closed meanwhile: `state` is not used after it.
     void Unclaim(CAgentState& state);
 
     // Opens and closes a state of the real library, never one of the host's (the agent's own
@@ -40,14 +41,19 @@ public:
 private:
     CAgent();
     static void Route(lua_State* L, lua_Debug* ar);
+    static void Resuming(lua_State* coroutine);
     CAgentState* FindMain(lua_State* L) const;
     CAgentState* Find(lua_State* L);
     CAgentListener* ListenerFor(const std::string& address, std::string& problem);
 
+    void FreeIfDone(CAgentState* state);
+
     std::mutex m_mutex;
-    // Entries are never freed (a closed state's entry is only replaced), so the hook may read
-    // the array while a host's thread changes it.
+    // The states served, each under the key of its main thread. The hook reads the arrays
+    // without the lock: a state's own thread sets its key after its entry and clears it before
+    // the entry may go (once the state is closed and no debugger holds it).
     static constexpr int kMaxStates = 256;
+    std::atomic<lua_State*> m_keys[kMaxStates] = {};
     std::atomic<CAgentState*> m_states[kMaxStates] = {};
     std::atomic<int> m_nStates{0};
     std::vector<CAgentListener*> m_listeners;

@@ -42,6 +42,7 @@ void CAgentConnection::Run()
     }
     if (m_pState != nullptr)
         CAgent::Get().Unclaim(*m_pState);
+    m_pState = nullptr;
 }
 
 lua_State* CAgentConnection::Claim(long long number, std::string& problem)

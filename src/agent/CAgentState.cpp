@@ -4,29 +4,37 @@
 #include <chrono>
 #include <thread>
 
-#include "debugger/CDebugger.h"
+#include "platform/AsymmetricFence.h"
 #include "platform/CMessageCarrier.h"
 
-void CAgentState::OnHookEvent(lua_State* L, lua_Debug* ar)
+void CAgentState::OnUnattachedEvent(lua_State* L, lua_Debug* ar)
 {
-    // Counted in before the controller is read: Release waits for the count after it has
-    // taken the controller away, so a controller read here is never freed under us.
-    m_nInHook.fetch_add(1);
-    CDebugger* debugger = m_pDebugger.load();
-    if (debugger == nullptr && m_bWaiting.load()) {
-        m_nInHook.fetch_sub(1);
+    CDebugger* debugger = nullptr;
+    if (m_bWaiting.load()) {
+        LeaveHook();
         {
             std::unique_lock<std::mutex> lock(m_waitMutex);
             m_attached.wait(lock, [this] { return !m_bWaiting.load() || m_pL.load() == nullptr; });
         }
-        m_nInHook.fetch_add(1);
-        debugger = m_pDebugger.load();
+        EnterHook();
+        debugger = m_pDebugger.load(std::memory_order_acquire);
     }
     if (debugger != nullptr)
         debugger->OnHostEvent(L, ar);
+    else if (L == m_pL.load() && m_hostHook.load() != nullptr)
+        lua_sethook(L, m_hostHook.load(), m_nHostHookMask.load(), m_nHostHookCount.load());   // the host's own again
     else
         lua_sethook(L, nullptr, 0, 0);   // detached: the thread runs unhooked from now on
-    m_nInHook.fetch_sub(1);
+    LeaveHook();
+}
+
+void CAgentState::OnResuming(lua_State* coroutine)
+{
+    EnterHook();
+    CDebugger* debugger = m_pDebugger.load(std::memory_order_acquire);
+    if (debugger != nullptr)
+        debugger->TraceHostThread(coroutine);
+    LeaveHook();
 }
 
 void CAgentState::Adopt(CDebugger& debugger)
@@ -43,8 +51,19 @@ void CAgentState::Started()
 
 void CAgentState::Release(CMessageCarrier& carrier)
 {
+    // Read by the host's thread only once it finds no controller (after the store below).
+    if (CDebugger* debugger = m_pDebugger.load()) {
+        lua_Hook hook = nullptr;
+        int mask = 0;
+        int count = 0;
+        debugger->GetHostHook(hook, mask, count);
+        m_hostHook.store(hook);
+        m_nHostHookMask.store(mask);
+        m_nHostHookCount.store(count);
+    }
     m_pDebugger.store(nullptr);
-    while (m_nInHook.load() != 0) {
+    AsymmetricFence::Heavy();
+    while (m_nInHook.load(std::memory_order_acquire) != 0) {
         if (!carrier.PumpMessage())
             carrier.WaitMessage(1);
     }
@@ -54,11 +73,11 @@ void CAgentState::Release(CMessageCarrier& carrier)
 // before the process goes.
 void CAgentState::Close()
 {
-    m_nInHook.fetch_add(1);
-    CDebugger* debugger = m_pDebugger.load();
+    EnterHook();
+    CDebugger* debugger = m_pDebugger.load(std::memory_order_acquire);
     if (debugger != nullptr)
         debugger->ForgetHostState();
-    m_nInHook.fetch_sub(1);
+    LeaveHook();
     std::unique_lock<std::mutex> lock(m_waitMutex);
     m_pL.store(nullptr);
     m_attached.notify_all();

@@ -22,6 +22,11 @@ inline constexpr const char* kProgramInputHint = "Input for the program: Enter s
 inline constexpr const char* kStoppedAtError = "Stopped at an error: ";
 // The settings key of Debug > Break on Errors.
 inline constexpr const char* kBreakOnErrorsKey = "/Debug/BreakOnErrors";
+// Debug > Attach to Program...: its dialog and the settings key of the last address.
+inline constexpr const char* kAttachTitle = "Attach to Program";
+inline constexpr const char* kAttachPrompt =
+    "Address of the program's debugger agent (HOST:PORT, or the path of a Unix socket):";
+inline constexpr const char* kAttachAddressKey = "/Debug/AttachAddress";
 // File > Recent Projects.
 inline constexpr const char* kRecentProjectPlaceholder = "Recent Project";
 inline constexpr const char* kRecentProjectPrompt = "Open this project";

@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <wx/accel.h>
 #include <wx/aui/framemanager.h>
@@ -14,6 +15,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/stc/stc.h>
+#include <wx/textdlg.h>
 #include <wx/textentry.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
@@ -34,6 +36,8 @@
 #include "app/CWindowPlacement.h"
 #include "app/KeyTables.h"
 #include "app/CWorkspaceBar.h"
+#include "dap/AgentAddress.h"
+#include "dap/CAttachedSession.h"
 #include "debugger/DebugMessages.h"
 #include "editor/CLuaDoc.h"
 #include "editor/CommandIds.h"
@@ -47,6 +51,7 @@
 #include "editor/CTreeViewFiles.h"
 #include "editor/TextFromBytes.h"
 #include "editor/WxFilePath.h"
+#include "platform/FileSystem.h"
 #include "project/CProjectFile.h"
 
 enum { OUTPUT_TAB_BUILD = 0, OUTPUT_TAB_DEBUG = 1 };
@@ -68,6 +73,8 @@ CMainFrame::~CMainFrame()
     m_runTimer.Stop();
     if (m_session.IsRunActive())
         m_session.Stop();
+    // A host still attached runs on without us; its session tells no pane of it.
+    m_pAttached.reset();
     *m_pAlive = false;
     m_wndMDIClient.DetachPopups(GetMenuBar());
 }
@@ -262,6 +269,8 @@ void CMainFrame::RestoreDebugSettings()
 void CMainFrame::SetBreakOnErrors(bool on)
 {
     m_session.SetBreakOnErrors(on);
+    if (CAttachedSession* attached = GetAttachedSession())
+        attached->SetBreakOnErrors(on);
     if (wxConfigBase* config = wxConfigBase::Get(false)) {
         config->Write(AppTexts::kBreakOnErrorsKey, on);
         config->Flush();
@@ -506,7 +515,16 @@ bool CMainFrame::IsCommandEnabled(int number)
         return ProjectHasFiles();
     case ID_BUILD_GO:
         // A second run never starts over one whose worker still exists.
-        return ProjectHasFiles() && !m_session.IsRunActive();
+        return ProjectHasFiles() && !m_session.IsRunActive() && GetAttachedSession() == nullptr;
+    case ID_PROJECT_ADD_FILES: case ID_PROJECT_SETTINGS:
+        // An attached session shows the Project menu even with no project open.
+        return m_project.IsOpen();
+    case ID_DEBUG_ATTACH:
+        return m_pAttached == nullptr && !m_session.IsRunActive() && !m_pendingStop.IsPending() &&
+               (GetMode() == UIMODE_NOPROJECT || GetMode() == UIMODE_PROJECT);
+    case ID_DEBUG_RESTART:
+        // A host's run is the host's: there is nothing to start again.
+        return GetAttachedSession() == nullptr;
     case ID_DEBUG_GO: case ID_DEBUG_STEP_INTO: case ID_DEBUG_STEP_OVER: case ID_DEBUG_STEP_OUT:
     case ID_DEBUG_RUN_TO_CURSOR:
         return GetMode() == UIMODE_BREAK;
@@ -641,6 +659,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
         event.Skip();
         return;
     }
+    CAttachedSession* attached = GetAttachedSession();
     switch (command->number) {
     case ID_FILE_NEW_PROJECT: OnNewProject(); break;
     case ID_FILE_OPEN_PROJECT: OnOpenProject(); break;
@@ -659,14 +678,15 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
     case ID_BUILD_CLEAN: m_project.Clean(); break;
     case ID_BUILD_GO: OnGo(); break;
     case ID_BUILD_EXECUTE: OnExecute(); break;
-    case ID_DEBUG_GO: m_session.Resume(); break;
+    case ID_DEBUG_GO: attached != nullptr ? attached->Resume() : m_session.Resume(); break;
     case ID_DEBUG_RESTART: OnRestart(); break;
-    case ID_DEBUG_STOP: m_pendingStop.Request(); break;
-    case ID_DEBUG_BREAK: m_pendingBreak.Request(); break;
-    case ID_DEBUG_STEP_INTO: m_session.StepInto(); break;
-    case ID_DEBUG_STEP_OVER: m_session.StepOver(); break;
-    case ID_DEBUG_STEP_OUT: m_session.StepOut(); break;
-    case ID_DEBUG_RUN_TO_CURSOR: m_session.RunToCursor(); break;
+    case ID_DEBUG_STOP: attached != nullptr ? attached->Detach() : m_pendingStop.Request(); break;
+    case ID_DEBUG_BREAK: attached != nullptr ? attached->Break() : m_pendingBreak.Request(); break;
+    case ID_DEBUG_STEP_INTO: attached != nullptr ? attached->StepInto() : m_session.StepInto(); break;
+    case ID_DEBUG_STEP_OVER: attached != nullptr ? attached->StepOver() : m_session.StepOver(); break;
+    case ID_DEBUG_STEP_OUT: attached != nullptr ? attached->StepOut() : m_session.StepOut(); break;
+    case ID_DEBUG_RUN_TO_CURSOR: attached != nullptr ? attached->RunToCursor() : m_session.RunToCursor(); break;
+    case ID_DEBUG_ATTACH: OnAttach(); break;
     case ID_DEBUG_BREAK_ON_ERRORS: SetBreakOnErrors(!m_session.GetBreakOnErrors()); break;
     case ID_DEBUG_BREAKPOINTS: OnBreakpointsList(); break;
     case ID_VIEW_TOOLBAR: case ID_VIEW_STATUS_BAR: case ID_VIEW_WORKSPACE: case ID_VIEW_OUTPUT:
@@ -871,6 +891,11 @@ void CMainFrame::OnClose(wxCloseEvent& event)
             event.Veto();
             return;
         }
+    }
+    // Closing detaches: the host runs on, and the watches return to the IDE's own list.
+    if (CAttachedSession* attached = GetAttachedSession())
+        attached->Detach();
+    if (GetMode() == UIMODE_RUN || GetMode() == UIMODE_BREAK || m_session.IsRunActive()) {
         // The window never waits for a program inside a C call: the close comes back once the
         // run has ended.
         if (event.CanVeto()) {
@@ -887,6 +912,121 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     event.Skip();
 }
 
+// ---- Debug > Attach to Program... ------------------------------------------------------------
+
+int CMainFrame::GetMode() const
+{
+    return m_pAttached != nullptr && m_pAttached->IsActive() ? m_pAttached->GetMode() : m_session.GetMode();
+}
+
+CAttachedSession* CMainFrame::GetAttachedSession() const
+{
+    return m_pAttached != nullptr && m_pAttached->IsActive() ? m_pAttached.get() : nullptr;
+}
+
+IDebugInspector& CMainFrame::Inspector()
+{
+    if (CAttachedSession* attached = GetAttachedSession())
+        return *attached;
+    return m_session;
+}
+
+// The address typed last comes back; a failed attach keeps it too, to be mended.
+void CMainFrame::OnAttach()
+{
+    wxString address = AgentAddress::kDefault;
+    wxConfigBase* config = wxConfigBase::Get(false);
+    if (config != nullptr)
+        config->Read(AppTexts::kAttachAddressKey, &address, address);
+    wxTextEntryDialog dialog(this, AppTexts::kAttachPrompt, AppTexts::kAttachTitle, address);
+    const int answer = ShowModalDialog(dialog);
+    const wxString typed = dialog.GetValue().Strip(wxString::both);
+    FocusActiveEditor();
+    if (answer != wxID_OK || typed.empty())
+        return;
+    if (config != nullptr) {
+        config->Write(AppTexts::kAttachAddressKey, typed);
+        config->Flush();
+    }
+    AttachToProgram(typed.utf8_string());
+}
+
+bool CMainFrame::AttachToProgram(const std::string& address)
+{
+    if (!IsCommandEnabled(ID_DEBUG_ATTACH))
+        return false;
+    std::vector<std::string> watches;
+    for (const DebugWatchRow& watch : m_session.GetWatches())
+        watches.push_back(watch.expression);
+    // The session is the frame's before it attaches: the view calls of the attach ask for it.
+    m_pAttached = std::make_unique<CAttachedSession>(m_project, *this, watches);
+    m_pAttached->SetRequestTimeout(10000);
+    if (m_wndCallStack != nullptr)
+        m_wndCallStack->SetSession(m_pAttached.get());
+    if (m_wndWatches != nullptr)
+        m_wndWatches->GetList()->SetSession(m_pAttached.get());
+    if (m_wndLocals != nullptr)
+        m_wndLocals->SetSession(m_pAttached.get());
+    std::string problem;
+    if (!m_pAttached->Attach(address, m_session.GetBreakOnErrors(), problem)) {
+        AttachEnded();
+        if (!problem.empty())
+            problem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(problem[0])));
+        ShowMessage(problem + ".");
+        return false;
+    }
+    std::weak_ptr<bool> alive = m_pAlive;
+    m_pAttached->SetArrival([this, alive] {
+        if (wxTheApp != nullptr)
+            wxTheApp->CallAfter([this, alive] {
+                if (auto flag = alive.lock(); flag && *flag && m_pAttached != nullptr)
+                    m_pAttached->Serve();
+            });
+    });
+    return true;
+}
+
+// The panes go back to the IDE's own session with the watches as they were left; the ended
+// session goes once its own call has returned.
+void CMainFrame::AttachEnded()
+{
+    if (m_pAttached == nullptr)
+        return;
+    if (m_wndCallStack != nullptr)
+        m_wndCallStack->SetSession(&m_session);
+    if (m_wndWatches != nullptr)
+        m_wndWatches->GetList()->SetSession(&m_session);
+    if (m_wndLocals != nullptr)
+        m_wndLocals->SetSession(&m_session);
+    const std::vector<std::string> watches = m_pAttached->GetWatchExpressions();
+    while (!m_session.GetWatches().empty())
+        m_session.RemoveWatch(0);
+    for (const std::string& expression : watches)
+        m_session.AddWatch(expression);
+    std::shared_ptr<CAttachedSession> ended(m_pAttached.release());
+    CallAfter([ended] {});
+    OnModeChanged(GetMode(), GetMode());
+}
+
+// The host names its chunks as it loaded them; a file that is there opens read-only (a
+// document the user has open already stays as it is).
+void CMainFrame::ShowOutsideSource(const std::string& path, int line)
+{
+    wxDocManager* manager = GetDocumentManager();
+    wxString name;
+    if (manager == nullptr || !FileSystem::IsRegularFile(path) || !WxFilePath::FromBytes(path, name))
+        return;
+    const bool wasOpen = manager->FindDocumentByPath(name) != nullptr;
+    wxDocument* doc = manager->CreateDocument(name, wxDOC_SILENT);
+    auto* view = doc != nullptr ? dynamic_cast<CLuaView*>(doc->GetFirstView()) : nullptr;
+    if (view == nullptr)
+        return;
+    if (!wasOpen)
+        view->GetEditor().SetReadOnly(true);
+    view->Activate();
+    view->GetEditor().SetCurrentLine(line);
+}
+
 // ---- shared views ---------------------------------------------------------------------------
 
 void CMainFrame::ShowSourceLine(const char* path, int line)
@@ -900,7 +1040,7 @@ void CMainFrame::ShowSourceLine(const char* path, int line)
 int CMainFrame::GetHoverValue(const char* expression, wxString& value)
 {
     std::string text;
-    if (expression == nullptr || !m_session.GetHoverText(expression, text))
+    if (expression == nullptr || !Inspector().GetHoverText(expression, text))
         return 0;
     value = TextFromBytes(text);
     return 1;
@@ -1103,11 +1243,14 @@ void CMainFrame::BeforeBuild()
 
 // A resume keeps the call stack's rows for a short while: a step that stops again soon
 // rewrites only the rows that changed, a longer run shows the pane cleared.
-void CMainFrame::OnModeChanged(int mode, int)
+void CMainFrame::OnModeChanged(int, int)
 {
+    // Two sessions tell of modes: while one is attached to a host, its mode is the window's.
+    const int mode = GetMode();
     SetMode(mode);
+    // An attached host reads its own input.
     if (m_wndOutput != nullptr)
-        m_wndOutput->EnableInput(mode == UIMODE_RUN || mode == UIMODE_BREAK);
+        m_wndOutput->EnableInput((mode == UIMODE_RUN || mode == UIMODE_BREAK) && m_pAttached == nullptr);
     ShowErrorStop(mode);
     m_pendingBreak.OnModeChanged(mode);
     if (mode == UIMODE_RUN) {
@@ -1123,8 +1266,11 @@ void CMainFrame::OnModeChanged(int mode, int)
 // bar back.
 void CMainFrame::ShowErrorStop(int mode)
 {
-    if (mode == UIMODE_BREAK && m_session.StoppedAtError()) {
-        const std::string text = AppTexts::kStoppedAtError + m_session.GetErrorMessage();
+    CAttachedSession* attached = GetAttachedSession();
+    const bool errorStop = attached != nullptr ? attached->StoppedAtError() : m_session.StoppedAtError();
+    if (mode == UIMODE_BREAK && errorStop) {
+        const std::string text =
+            AppTexts::kStoppedAtError + (attached != nullptr ? attached->GetErrorMessage() : m_session.GetErrorMessage());
         SetStatusText(wxString::FromUTF8(text), 0);
         if (m_wndOutput != nullptr) {
             m_wndOutput->ActivateTab(OUTPUT_TAB_DEBUG);
@@ -1139,7 +1285,10 @@ void CMainFrame::ShowErrorStop(int mode)
 
 void CMainFrame::OnShowPosition(const std::string& file, int line)
 {
-    ShowSourceLine(file.c_str(), line);
+    if (GetAttachedSession() != nullptr && m_project.FindFile(file) == nullptr)
+        ShowOutsideSource(file, line);
+    else
+        ShowSourceLine(file.c_str(), line);
 }
 
 void CMainFrame::OnCallStack(const std::vector<DebugStackRow>& rows, int selection)
@@ -1169,4 +1318,6 @@ void CMainFrame::OnOutput(const char* text, size_t length, DebugOutputKind)
 
 void CMainFrame::OnRunEnded(int)
 {
+    if (m_pAttached != nullptr && !m_pAttached->IsActive())
+        AttachEnded();
 }

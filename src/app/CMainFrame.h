@@ -22,6 +22,7 @@
 #include "project/IProjectPrompts.h"
 #include "project/IProjectWorkspace.h"
 
+class CAttachedSession;
 class CCallStackBar;
 class CDocumentSwitcher;
 class CLuaView;
@@ -106,9 +107,13 @@ public:
     intptr_t WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam) override;
 
     // What the frame holds, for the panes and the tests.
-    int GetMode() const { return m_session.GetMode(); }
+    int GetMode() const;
     CProject& GetProject() { return m_project; }
     CDebugSession& GetSession() { return m_session; }
+    // The session attached to a host's agent while Debug > Attach to Program... lasts, else null.
+    CAttachedSession* GetAttachedSession() const;
+    // Attaches to the agent at `address` as the dialog's OK does; false (with a box) when it failed.
+    bool AttachToProgram(const std::string& address);
     CDebugger& GetDebugger() { return m_session.GetDebugger(); }
     CWorkspaceBar* GetWorkspaceBar() const { return m_wndWorkspace; }
     COutputBar* GetOutputBar() const { return m_wndOutput; }
@@ -163,6 +168,12 @@ private:
     void OnGo();
     void OnExecute();
     void OnRestart();
+    void OnAttach();
+    void AttachEnded();
+    // Where the panes send their questions: the attached session while there is one.
+    IDebugInspector& Inspector();
+    // A stop in a file outside the project: the file opened read-only (when it exists).
+    void ShowOutsideSource(const std::string& path, int line);
     void OnBreakpointsList();
     void OnArrangeWindows(int number);
     void TogglePane(int number);
@@ -186,6 +197,8 @@ private:
     CPendingStop m_pendingStop{*this, m_session};
     // Break: the status bar tells of a program that does not stop at once (inside a C call).
     CPendingBreak m_pendingBreak{*this, m_session};
+    // Debug > Attach to Program...: alive from the attach until the session ended and was served.
+    std::unique_ptr<CAttachedSession> m_pAttached;
     int m_nShownMode = -1;   // the mode the key table, menus and title show
     bool m_bErrorShown = false;   // the status bar tells of an error's stop
 

@@ -8,7 +8,7 @@
 #include <wx/utils.h>
 
 #include "app/AppTexts.h"
-#include "debugger/CDebugSession.h"
+#include "debugger/IDebugInspector.h"
 #include "debugger/DebugTexts.h"
 #include "editor/TextFromBytes.h"
 

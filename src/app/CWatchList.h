@@ -9,7 +9,7 @@
 #include "app/CVariableList.h"
 #include "debugger/IDebugSessionView.h"
 
-class CDebugSession;
+class IDebugInspector;
 
 class CWatchList : public CVariableList {
 public:

@@ -57,8 +57,12 @@ static std::vector<KeyBinding> With(std::vector<KeyBinding> keys, std::initializ
 
 const std::vector<KeyBinding>& GetKeyTable(int id)
 {
-    static const std::vector<KeyBinding> noProject = CommonKeys();
+    // Attaching needs no project: a host's sources open as they are met.
+    static const std::vector<KeyBinding> noProject = With(CommonKeys(), {
+        {wxACCEL_CTRL | wxACCEL_ALT, 'P', ID_DEBUG_ATTACH},
+    });
     static const std::vector<KeyBinding> project = With(CommonKeys(), {
+        {wxACCEL_CTRL | wxACCEL_ALT, 'P', ID_DEBUG_ATTACH},
         {wxACCEL_NORMAL, WXK_F9, ID_TOGGLE_BREAKPOINT},
         {wxACCEL_ALT, WXK_F7, ID_PROJECT_SETTINGS},
         {wxACCEL_NORMAL, WXK_F7, ID_BUILD_BUILD},

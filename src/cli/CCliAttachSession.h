@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "dap/CDapClient.h"
+
 class CCliCommandReader;
-class CDapChannel;
 
 class CCliAttachSession {
 public:
@@ -28,27 +29,24 @@ public:
     int Debug(int commandFd);
 
 private:
-    // The agent's messages: events handled as they come, the response to `seq` returned.
-    bool Pump(int waitMilliseconds);
-    Json Request(const std::string& command, Json arguments);
+    // The agent's events, handled in order; the end of its connection noted.
+    void Pump(int waitMilliseconds);
     void HandleEvent(const Json& event);
     bool Execute(const std::string& line);
     void Configure();
     void SetBreakpoints(const std::string& file);
     void PrintStop();
+    void PrintRow(size_t row);
     void PrintFrame(size_t row);
     void PrintWatch(size_t index, long long frameId);
     std::string Evaluate(const std::string& expression, const char* context, long long frameId);
 
-    std::unique_ptr<CDapChannel> m_pChannel;
-    long long m_nSeq = 0;
-    std::map<long long, Json> m_responses;
+    CDapClient m_client;
     bool m_bConfigured = false;
     bool m_bPaused = false;
     bool m_bEnded = false;
-    bool m_bBroken = false;
     std::map<std::string, std::set<int>> m_breakpoints;
     std::vector<std::string> m_watches;
-    Json m_frames = Json::array();
+    std::vector<CDapClient::Frame> m_frames;
     size_t m_nFrame = 0;
 };

@@ -25,6 +25,7 @@ struct CDapChannel::Shared {
     bool broken = false;
     std::string problem;
     bool poked = false;
+    std::function<void()> arrival;
     int inFd = -1;
     bool ownsFd = false;
     // The reading thread may outlive the channel: the last of them closes the descriptor.
@@ -53,6 +54,8 @@ void ReadInput(std::shared_ptr<CDapChannel::Shared> shared)
             }
             shared->ended = true;
             shared->changed.notify_all();
+            if (shared->arrival)
+                shared->arrival();
             return;
         }
         reader.Feed(buffer, static_cast<std::size_t>(n));
@@ -64,9 +67,13 @@ void ReadInput(std::shared_ptr<CDapChannel::Shared> shared)
             shared->broken = true;
             shared->problem = problem;
             shared->changed.notify_all();
+            if (shared->arrival)
+                shared->arrival();
             return;
         }
         shared->changed.notify_all();
+        if (shared->arrival)
+            shared->arrival();
     }
 }
 
@@ -109,6 +116,10 @@ CDapChannel::CDapChannel(int inFd, int outFd, bool ownsSocket)
 
 CDapChannel::~CDapChannel()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_pShared->mutex);
+        m_pShared->arrival = nullptr;
+    }
     if (!m_bOwnsSocket)
         return;
     // Wakes the reading thread, which closes its descriptor as it leaves.
@@ -160,6 +171,14 @@ void CDapChannel::Poke()
     std::lock_guard<std::mutex> lock(m_pShared->mutex);
     m_pShared->poked = true;
     m_pShared->changed.notify_all();
+}
+
+void CDapChannel::SetArrival(std::function<void()> arrival)
+{
+    std::lock_guard<std::mutex> lock(m_pShared->mutex);
+    m_pShared->arrival = std::move(arrival);
+    if (m_pShared->arrival && (!m_pShared->messages.empty() || m_pShared->ended || m_pShared->broken))
+        m_pShared->arrival();
 }
 
 bool CDapChannel::Write(const std::string& body)

@@ -3,6 +3,7 @@
 // debugger meanwhile; that thread waits here for either.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ public:
     void Wait(int milliseconds);
     // Wakes a Wait; callable from any thread.
     void Poke();
+    // Called on the reading thread after each arrival (messages, the end, broken framing), with
+    // the channel's lock held: it must only post itself somewhere. Cleared when the channel goes.
+    void SetArrival(std::function<void()> arrival);
 
     // Frames and writes one body; false once the client cannot be written to.
     bool Write(const std::string& body);

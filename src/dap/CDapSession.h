@@ -116,9 +116,9 @@ private:
 
     CDapChannel& m_channel;
     IDapHost* m_pHost = nullptr;
-    // Attached to a host's state: its breakpoints by normalized absolute path.
+    // Attached to a host's state: its breakpoints (line, options) by normalized absolute path.
     lua_State* m_pHostState = nullptr;
-    std::map<std::string, std::vector<int>> m_hostBreakpoints;
+    std::map<std::string, std::map<int, BreakpointOptions>> m_hostBreakpoints;
     // corvel-cli dap after an attach: the agent's socket, and what the client said first.
     int m_nRelayFd = -1;
     std::string m_strInitialize;

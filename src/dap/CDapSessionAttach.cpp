@@ -90,7 +90,13 @@ int CDapSession::RunRelay()
 
 void CDapSession::OnSetHostBreakpoints(const Json& request, const Json& args, const std::string& path)
 {
-    std::vector<long long> wanted;
+    // Each wanted line with its options; a hit condition that reads as none is answered alone.
+    struct Wanted {
+        long long line = 0;
+        BreakpointOptions options;
+        bool badHits = false;
+    };
+    std::vector<Wanted> wanted;
     auto breakpoints = args.find("breakpoints");
     auto legacy = args.find("lines");
     auto lineOf = [](const Json& value) -> long long {
@@ -103,27 +109,37 @@ void CDapSession::OnSetHostBreakpoints(const Json& request, const Json& args, co
         }
         return line->is_number_integer() ? line->get<long long>() : 0;
     };
-    if (breakpoints != args.end() && breakpoints->is_array())
-        for (const Json& breakpoint : *breakpoints)
-            wanted.push_back(lineOf(breakpoint));
-    else if (legacy != args.end() && legacy->is_array())
+    if (breakpoints != args.end() && breakpoints->is_array()) {
+        for (const Json& breakpoint : *breakpoints) {
+            Wanted entry;
+            entry.line = lineOf(breakpoint);
+            entry.badHits = breakpoint.is_object() && !ReadBreakpointOptions(breakpoint, entry.options);
+            wanted.push_back(entry);
+        }
+    } else if (legacy != args.end() && legacy->is_array()) {
         for (const Json& line : *legacy)
-            wanted.push_back(lineOf(line));
+            wanted.push_back({lineOf(line), {}, false});
+    }
     const std::string absolute = m_session.MakeAbsolute(path);
     std::vector<int> code;
     const bool compiles = m_pHost->CodeLines(absolute, code);
     std::sort(code.begin(), code.end());
     Json answers = Json::array();
-    std::vector<int> stored;
-    for (long long clientLine : wanted) {
+    std::map<int, BreakpointOptions> stored;
+    for (const Wanted& entry : wanted) {
+        const long long clientLine = entry.line;
         const long long line = clientLine > -2 && clientLine < 1000000000 ? SourceLine(static_cast<int>(clientLine)) : 0;
         const int target = line < 1 ? 0 : compiles ? NearestCodeLine(code, static_cast<int>(line)) : static_cast<int>(line);
-        if (target == 0) {
-            answers.push_back({{"verified", false}, {"line", ClientLine(static_cast<int>(std::max(line, 0LL)))},
-                               {"message", DapTexts::kNoCode}});
+        const int shown = ClientLine(static_cast<int>(std::max(line, 0LL)));
+        if (entry.badHits) {
+            answers.push_back({{"verified", false}, {"line", shown}, {"message", DapTexts::kBadHitCondition}});
             continue;
         }
-        stored.push_back(target);
+        if (target == 0) {
+            answers.push_back({{"verified", false}, {"line", shown}, {"message", DapTexts::kNoCode}});
+            continue;
+        }
+        stored[target] = entry.options;
         answers.push_back({{"verified", true}, {"line", ClientLine(target)}, {"source", SourceOf(absolute)}});
     }
     if (stored.empty())
@@ -138,16 +154,19 @@ void CDapSession::PublishHostBreakpoints()
 {
     CBreakpointIndex index;
     index.Reset();
-    for (const auto& [path, lines] : m_hostBreakpoints)
-        index.AddFile(path, lines);
+    for (const auto& [path, options] : m_hostBreakpoints) {
+        std::vector<int> lines;
+        for (const auto& entry : options)
+            lines.push_back(entry.first);
+        index.AddFile(path, lines, options);
+    }
     m_session.GetDebugger().PublishBreakpoints(std::move(index));
 }
 
 bool CDapSession::IsHostBreakpoint(const char* file, int line) const
 {
     auto found = m_hostBreakpoints.find(HostKey(file));
-    return found != m_hostBreakpoints.end() &&
-           std::find(found->second.begin(), found->second.end(), line) != found->second.end();
+    return found != m_hostBreakpoints.end() && found->second.count(line) != 0;
 }
 
 bool CDapSession::StartHostRun()

@@ -119,6 +119,17 @@ long long CBreakpointActions::GetPasses(int rule) const
     return rule >= 0 && rule < static_cast<int>(m_states.size()) ? m_states[rule].passes : 0;
 }
 
+void CBreakpointActions::EndRun()
+{
+    for (State& state : m_states)
+        Forget(state);
+    lua_State* L = m_engine.GetState();
+    if (L != nullptr && m_nEvaluator != LUA_NOREF)
+        luaL_unref(L, LUA_REGISTRYINDEX, m_nEvaluator);
+    m_nEvaluator = LUA_NOREF;
+    m_pEvaluator = nullptr;
+}
+
 void CBreakpointActions::Forget(State& state)
 {
     lua_State* L = m_engine.GetState();

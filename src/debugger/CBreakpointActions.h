@@ -26,6 +26,8 @@ public:
 
     // A new state: no pass counted, nothing compiled, nothing reported.
     void StartRun();
+    // A state that outlives the run (a host's): what the run kept in its registry is let go.
+    void EndRun();
     // The worker took `index`: rules that are still there unchanged keep their passes.
     void Adopt(const CBreakpointIndex& index);
     // A pass of the line of rule `rule` in the function of `ar` (the line event's, in thread

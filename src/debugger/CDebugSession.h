@@ -12,6 +12,7 @@
 #include "debugger/CDebugger.h"
 #include "debugger/CVariableTree.h"
 #include "debugger/DebugMessages.h"
+#include "debugger/IDebugInspector.h"
 #include "debugger/IDebugNotifications.h"
 #include "debugger/IDebugSessionView.h"
 #include "debugger/IDebuggerUI.h"
@@ -20,7 +21,7 @@
 class CProject;
 class CProjectFile;
 
-class CDebugSession : public IMessageReceiver, public IDebugNotifications, public IDebuggerUI {
+class CDebugSession : public IMessageReceiver, public IDebugNotifications, public IDebuggerUI, public IDebugInspector {
 public:
     // `receiver` gets the carrier's messages first (a frame or a test that forwards them to
     // WindowProc); by default they come straight here. A front end that starts without a
@@ -96,7 +97,7 @@ public:
     // One predicate for "a run is active": a worker exists and has not ended.
     bool IsRunActive() const { return m_debugger.IsRunActive(); }
     // The worker waits in a stop and the session has been told so (mode 3).
-    bool IsPaused() const;
+    bool IsPaused() const override;
     bool IsRunStarted() const { return m_bRunStarted; }
     int GetMode() const { return m_nMode; }
     int GetExitStatus() const { return m_debugger.GetExitStatus(); }
@@ -118,7 +119,7 @@ public:
     int GetSelection() const { return m_nSelection; }
     // Selects a row as the call stack pane does: its position shown, its locals listed and
     // the watches evaluated once, each told to the view. False when there is no such row.
-    bool SelectRow(int row);
+    bool SelectRow(int row) override;
     // Makes a row (-1: none) the level that inspection sees, telling the view nothing.
     bool SetSelection(int row);
     // The selected level's locals: as last listed, or listed afresh.
@@ -128,11 +129,11 @@ public:
     // The selected level's values as a tree (CVariableTree): the references of its locals and
     // of its upvalues (0 when it has none), the children of any reference, and assignments.
     // An assignment lists the locals and evaluates the watches again, and tells the view.
-    int GetLocalsScope() const { return m_nLocalsScope; }
-    int GetUpvaluesScope() const { return m_nUpvaluesScope; }
-    bool ListChildren(int reference, std::vector<DebugVariable>& children, int limit = CVariableTree::kPaneFields);
+    int GetLocalsScope() const override { return m_nLocalsScope; }
+    int GetUpvaluesScope() const override { return m_nUpvaluesScope; }
+    bool ListChildren(int reference, std::vector<DebugVariable>& children, int limit = CVariableTree::kPaneFields) override;
     // Child `index` of `reference` gets the value of `expression`; false with the reason.
-    bool SetVariable(int reference, int index, const std::string& expression, std::string& error);
+    bool SetVariable(int reference, int index, const std::string& expression, std::string& error) override;
     // A name of the selected level (or a global), with any .field or [expr] parts.
     bool SetVariable(const std::string& target, const std::string& expression, std::string& error);
     CVariableTree& GetVariables() { return m_variables; }
@@ -141,16 +142,16 @@ public:
 
     // Watches: kept across runs, evaluated at every stop; editing one while paused evaluates
     // it at once. Indexes are 0-based; out of range is false.
-    void AddWatch(const std::string& expression);
-    bool EditWatch(int index, const std::string& expression);
-    bool RemoveWatch(int index);
+    void AddWatch(const std::string& expression) override;
+    bool EditWatch(int index, const std::string& expression) override;
+    bool RemoveWatch(int index) override;
     const std::vector<DebugWatchRow>& GetWatches() const { return m_arrWatches; }
     // A watch expression's result at the selected level (empty unless paused).
     std::string Evaluate(const std::string& expression);
     // The same, with the reference of a result that opens (else 0).
     int Evaluate(const std::string& expression, std::string& result);
     // The value tip of a name; false when it names nothing or the program is not paused.
-    bool GetHoverText(const std::string& name, std::string& text);
+    bool GetHoverText(const std::string& name, std::string& text) override;
 
     // IMessageReceiver
     intptr_t WindowProc(unsigned int msg, uintptr_t wParam, intptr_t lParam) override;

@@ -40,6 +40,7 @@ CDebugger* s_pHookTarget = nullptr;
 // The agent's library: no controller is the hook's target, the router finds each event's one.
 bool s_bHostsOnly = false;
 lua_Hook s_pHostRouter = nullptr;
+void (*s_pHostResuming)(lua_State*) = nullptr;
 
 // 1-ms polls with the worker inside a send that is not queued before StopDebugging concludes
 // it is the send this thread is serving further down its own stack.
@@ -615,6 +616,7 @@ void CDebugger::SetHook(lua_State* L, HookState state)
     if (m_nHookState == kHookQuiet) {
         ForgetSlots();
         m_functions.Forget();
+        LearnHostStack();
     }
     m_nHookState = state;
     // A command that changed the mode after it was read for this change armed the hook after
@@ -688,6 +690,15 @@ void CDebugger::TakePublishedIndex()
                   m_pProgramHookThread.load() == nullptr;
     ForgetSlots();   // the file numbers are the old index's
     m_functions.BreakpointsChanged();
+    LearnHostStack();
+}
+
+// A host's frames below the point of attaching were never seen called; they are decided now
+// (and again whenever every decision is dropped), or their returns would be watched for good.
+void CDebugger::LearnHostStack()
+{
+    if (m_bHostRun.load(std::memory_order_relaxed) && m_bCanTrack && m_engine.m_L != nullptr)
+        m_functions.LearnStack(m_engine.m_L, m_workerIndex);
 }
 
 void CDebugger::ForgetSlots()
@@ -844,6 +855,7 @@ void CDebugger::StopAt(lua_State* L, const char* file, int line)
         ExitRun();
     // Steps and Break ran calls unseen by the per-slot decisions.
     m_functions.Forget();
+    LearnHostStack();
     if (L == m_engine.m_L)
         SetHook(L, WantedHook(L));
     else if (WantedHook(m_engine.m_L) == kHookQuiet)
@@ -915,10 +927,26 @@ void CDebugger::EndOutOfMemory()
 
 // ---- a host's state (the agent) ---------------------------------------------------------------
 
-void CDebugger::ServeHostsOnly(lua_Hook router)
+void CDebugger::ServeHostsOnly(lua_Hook router, void (*resuming)(lua_State* coroutine))
 {
     s_bHostsOnly = true;
     s_pHostRouter = router;
+    s_pHostResuming = resuming;
+}
+
+void CDebugger::BeforeResume(lua_State* coroutine)
+{
+    if (s_pHostResuming != nullptr)
+        s_pHostResuming(coroutine);
+}
+
+void CDebugger::TraceHostThread(lua_State* coroutine)
+{
+    if (!m_bHostRun.load() || m_bRunOver.load() || coroutine == m_engine.m_L)
+        return;
+    const lua_Hook hook = lua_gethook(coroutine);
+    if (hook == nullptr || hook == CLuaDebugEngine::DebugHook)
+        SetHook(coroutine, kHookFull);   // nothing when it traces lines already
 }
 
 bool CDebugger::AdoptHostState(lua_State* L, bool stopAtFirstLine)
@@ -941,6 +969,11 @@ bool CDebugger::AdoptHostState(lua_State* L, bool stopAtFirstLine)
     // The host's next instruction takes the run; a host inside a C call takes it on its return.
     std::lock_guard<std::mutex> lock(m_armMutex);
     m_pArmState = L;
+    m_pHostHook = lua_gethook(L);
+    m_nHostHookMask = lua_gethookmask(L);
+    m_nHostHookCount = lua_gethookcount(L);
+    if (m_pHostHook == CLuaDebugEngine::DebugHook)
+        m_pHostHook = nullptr;
     m_nArmings.fetch_add(1);
     lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCOUNT, 1);
     return true;
@@ -948,7 +981,7 @@ bool CDebugger::AdoptHostState(lua_State* L, bool stopAtFirstLine)
 
 // The exit path longjmps back here (this frame is the host's hook), and the hook returns to the
 // host's Lua code. Nothing with a destructor lives between here and the exit path's longjmp.
-void CDebugger::OnHostEvent(lua_State* L, lua_Debug* ar)
+void CDebugger::OnHostEventWithExit(lua_State* L, lua_Debug* ar)
 {
     if (!m_bHostRun.load())
         return;   // adopted, its run not yet armed
@@ -984,6 +1017,7 @@ void CDebugger::BeginHostRun(lua_State* L)
     lua_pushnil(L);
     m_functions.StartRun(L);
     lua_pop(L, 1);
+    m_actions.StartRun();
     if (m_bIndexPending.load(std::memory_order_acquire))
         TakePublishedIndex();
     SetHook(main, WantedHook(main));
@@ -999,8 +1033,15 @@ void CDebugger::DetachHost()
         std::lock_guard<std::mutex> lock(m_armMutex);
         m_pArmState = nullptr;
     }
-    if (m_engine.m_L != nullptr)
-        lua_sethook(m_engine.m_L, nullptr, 0, 0);
+    // A hook the host set during the run stays; ours gives way to the one it had before.
+    lua_State* L = m_engine.m_L;
+    if (L != nullptr && lua_gethook(L) == CLuaDebugEngine::DebugHook) {
+        if (m_pHostHook != nullptr)
+            lua_sethook(L, m_pHostHook, m_nHostHookMask, m_nHostHookCount);
+        else
+            lua_sethook(L, nullptr, 0, 0);
+    }
+    m_actions.EndRun();
     m_engine.Close();
 }
 

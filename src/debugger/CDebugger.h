@@ -130,17 +130,51 @@ public:
     // The process has no debugger of its own (the agent's library): controllers made from now
     // on never become the hook's target, and the hook hands every event to `router`, which
     // finds the controller of the event's state and calls OnHostEvent on the host's thread.
-    static void ServeHostsOnly(lua_Hook router);
+    // `resuming` hears of every lua_resume of a coroutine, before it runs (see TraceHostThread).
+    static void ServeHostsOnly(lua_Hook router, void (*resuming)(lua_State* coroutine) = nullptr);
+    // The library's lua_resume, before `coroutine` runs (CDebuggerErrorStop.cpp).
+    static void BeforeResume(lua_State* coroutine);
+    // The host's thread, as a coroutine of the adopted state is resumed: one made before the
+    // run began (no hook) or while its main thread traced no lines gets the full hook. A hook
+    // of the host's own is left alone.
+    void TraceHostThread(lua_State* coroutine);
     // A run over a state the host made and runs on its own thread: no worker, no chunk. Called
     // on the thread that serves the carrier; the host's thread starts the run at its next hook
     // event (the hook is armed for it here). False while a run is active.
     bool AdoptHostState(lua_State* L, bool stopAtFirstLine);
     // One hook event on the host's thread (through the router). The exit path returns here.
-    void OnHostEvent(lua_State* L, lua_Debug* ar);
+    // Most events of a running host cannot stop it: a line that needs nothing, and a call or a
+    // return while the mode is Run (the hook's own retuning never leaves by the exit path; a
+    // Stop that races in is seen at the next event). Those are handled here, inline in the
+    // router, without the exit jump.
+    __attribute__((always_inline)) void OnHostEvent(lua_State* L, lua_Debug* ar)
+    {
+        if (__builtin_expect(m_bHostRun.load(std::memory_order_relaxed) &&
+                                 !m_bRunOver.load(std::memory_order_relaxed) &&
+                                 !m_bHostStartPending.load(std::memory_order_relaxed),
+                             1)) {
+            if (ar->event == LUA_HOOKLINE) {
+                if (__builtin_expect(IsQuietLine(ar->currentline), 1))
+                    return;
+            } else if (ar->event != LUA_HOOKCOUNT && m_nMode.load(std::memory_order_relaxed) == DM_RUN) {
+                OnCallEvent(L, ar);
+                return;
+            }
+        }
+        OnHostEventWithExit(L, ar);
+    }
     // The host's thread, before it closes the state: the run is over and nothing touches the
     // state again. Must not be called from inside the hook.
     void ForgetHostState();
     bool IsHostRun() const { return m_bHostRun.load(); }
+    // The hook the host's main thread had before the run (null: none), for a detach that
+    // happens without the host's thread.
+    void GetHostHook(lua_Hook& hook, int& mask, int& count) const
+    {
+        hook = m_pHostHook;
+        mask = m_nHostHookMask;
+        count = m_nHostHookCount;
+    }
 
 private:
     // The worker and its hook: the engine's hook function is their only caller.
@@ -346,6 +380,13 @@ private:
     // The host's thread has not yet taken the adopted run (WorkerMain's start, done there).
     std::atomic<bool> m_bHostStartPending{false};
     void BeginHostRun(lua_State* L);
+    // The hook the host's main thread had before the run took it (none when it was ours),
+    // given back at the detach.
+    lua_Hook m_pHostHook = nullptr;
+    int m_nHostHookMask = 0;
+    int m_nHostHookCount = 0;
+    void OnHostEventWithExit(lua_State* L, lua_Debug* ar);
+    void LearnHostStack();
     void DetachHost();
 
     // The stop a step began at: its thread and its number of stack levels.

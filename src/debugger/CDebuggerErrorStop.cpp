@@ -169,6 +169,7 @@ extern "C" void luaG_errormsg(lua_State* L)
 extern "C" int lua_resume(lua_State* L, int narg)
 {
     static const auto next = LibraryFunction<ResumeFunction>("lua_resume", &lua_resume);
+    CDebugger::BeforeResume(L);
     CThreadChain::EnterResume(L);
     const int status = next(L, narg);
     CThreadChain::LeaveResume();

@@ -1,6 +1,9 @@
 // Deciding per function whether its lines need tracing in Run mode.
 #include "debugger/CFunctionBreakpoints.h"
 
+#include <cstring>
+#include <string>
+
 #include "debugger/GcSentinel.h"
 
 std::atomic<uint32_t> CFunctionBreakpoints::s_nEpoch{1};
@@ -37,9 +40,13 @@ void CFunctionBreakpoints::StartRun(lua_State* L)
     lua_pop(L, 1);
 }
 
-const CChunkFunctions::Functions* CFunctionBreakpoints::FunctionsOf(lua_State* L, const char* source,
+const CChunkFunctions::Functions* CFunctionBreakpoints::FunctionsOf(lua_State* L, lua_Debug& ar,
                                                                      const CBreakpointIndex& index)
 {
+    if (const CChunkFunctions::Functions* known = m_functions.Find(ar.source))
+        return known;
+    if (ar.what != nullptr && std::strcmp(ar.what, "main") == 0 && ReadFileMain(L, ar))
+        return m_functions.Find(ar.source);
     if (!m_bChunkRead && m_nChunkRef != LUA_NOREF) {
         m_bChunkRead = true;
         m_functions.Clear();
@@ -51,7 +58,17 @@ const CChunkFunctions::Functions* CFunctionBreakpoints::FunctionsOf(lua_State* L
             });
         lua_pop(L, 1);
     }
-    return m_functions.Find(source);
+    return m_functions.Find(ar.source);
+}
+
+bool CFunctionBreakpoints::ReadFileMain(lua_State* L, lua_Debug& ar)
+{
+    const std::string source = ar.source;
+    if (!lua_getinfo(L, "f", &ar))
+        return false;
+    const bool read = m_functions.AddFunction(L, [&source](const std::string& name) { return name == source; });
+    lua_pop(L, 1);
+    return read && m_functions.Find(source) != nullptr;
 }
 
 CFunctionBreakpoints::Reach CFunctionBreakpoints::Decide(lua_State* L, lua_Debug& ar, CBreakpointIndex& index)
@@ -65,7 +82,7 @@ CFunctionBreakpoints::Reach CFunctionBreakpoints::Decide(lua_State* L, lua_Debug
     const int file = index.FindFile(ar.source + 1);
     if (file < 0)
         return kNone;
-    const CChunkFunctions::Functions* functions = FunctionsOf(L, ar.source, index);
+    const CChunkFunctions::Functions* functions = FunctionsOf(L, ar, index);
     if (functions == nullptr)
         return kReaches;
     bool known = false;
@@ -102,6 +119,19 @@ void CFunctionBreakpoints::FindReachTop(unsigned end)
         }
     }
     m_nReachTop = 0;
+}
+
+void CFunctionBreakpoints::LearnStack(lua_State* L, CBreakpointIndex& index)
+{
+    lua_Debug ar;
+    if (!lua_getstack(L, 0, &ar))
+        return;
+    const unsigned top = static_cast<unsigned>(ar.i_ci);
+    // Each level is found from the top: a deep stack is learnt only near its top, the frames
+    // below staying unknown as before.
+    for (int level = 0; level < kLearntLevels && lua_getstack(L, level, &ar); ++level)
+        AtLevel(L, level, index);
+    FindReachTop(top + 1);
 }
 
 CFunctionBreakpoints::Reach CFunctionBreakpoints::AtLevel(lua_State* L, int level, CBreakpointIndex& index)

@@ -42,6 +42,9 @@ public:
         Forget();
         m_bChunkRead = false;
     }
+    // Decides every frame on `L`'s stack now, for a run that began with frames whose calls it
+    // never saw (a host's state adopted mid-run): returns need not be watched for them.
+    void LearnStack(lua_State* L, CBreakpointIndex& index);
     // Some frame below the running one may reach a breakpoint, so returns must be watched.
     bool NeedsReturns() const { return m_nReachTop != 0; }
 
@@ -75,6 +78,7 @@ public:
 private:
     static constexpr unsigned kSlots = 8192;
     static constexpr unsigned kClosures = 4096;
+    static constexpr int kLearntLevels = 256;
 
     struct SlotReach {
         uint32_t generation;
@@ -102,10 +106,14 @@ private:
     // The highest slot below `end` whose frame reaches a breakpoint or is not known.
     void FindReachTop(unsigned end);
     Reach Decide(lua_State* L, lua_Debug& ar, CBreakpointIndex& index);
-    // Reads the run's chunk (kept in the registry) on first need, keeping the functions of the
-    // files with breakpoints: most runs, and every run of a project whose breakpoints are all in
-    // files never called, never read it at all.
-    const CChunkFunctions::Functions* FunctionsOf(lua_State* L, const char* source, const CBreakpointIndex& index);
+    // The functions of the file of `ar` (a function of a file with breakpoints), read on first
+    // need: from the dump of the file's main function when `ar` is that function (a file's
+    // functions are met first at its main's call), else from the run's whole chunk (kept in
+    // the registry), keeping the functions of every file with breakpoints. Most runs, and
+    // every run of a project whose breakpoints are all in files never run, read nothing.
+    const CChunkFunctions::Functions* FunctionsOf(lua_State* L, lua_Debug& ar, const CBreakpointIndex& index);
+    // Adds the functions of the main function `ar` to those known; false when none came.
+    bool ReadFileMain(lua_State* L, lua_Debug& ar);
     Reach AtLevel(lua_State* L, int level, CBreakpointIndex& index);
     static int OnCollected(lua_State* L);
 

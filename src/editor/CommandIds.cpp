@@ -35,6 +35,8 @@ static const CommandInfo kCommands[] = {
     {ID_DEBUG_RUN_TO_CURSOR, "ID_DEBUG_RUN_TO_CURSOR", "Runs the program to the line containing the cursor\nRun to Cursor"},
     {ID_DEBUG_BREAK_ON_ERRORS, "ID_DEBUG_BREAK_ON_ERRORS",
      "Stops the program where an error that would end it is raised\nBreak on Errors"},
+    {ID_DEBUG_ATTACH, "ID_DEBUG_ATTACH",
+     "Debugs a running program that serves the Corvel agent, at its address\nAttach to Program"},
     {ID_TOGGLE_BREAKPOINT, "ID_TOGGLE_BREAKPOINT", "Turns Breakpoint On/Off"},
     {ID_FILE_NEW_PROJECT, "ID_FILE_NEW_PROJECT", "Opens a new project"},
     {ID_FILE_CLOSE_PROJECT, "ID_FILE_CLOSE_PROJECT", "Close current project\nClose Project"},

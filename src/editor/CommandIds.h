@@ -74,6 +74,8 @@ enum CommandNumber {
     ID_DEBUG_BREAKPOINTS = 32840,
     // Whether an error that would end the program stops it first.
     ID_DEBUG_BREAK_ON_ERRORS = 32841,
+    // Debugging a program that runs the agent (a host embedding Lua 5.0).
+    ID_DEBUG_ATTACH = 32842,
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_CLOSE = 57602,

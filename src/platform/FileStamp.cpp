@@ -1,6 +1,11 @@
 // File stamps for the caches of the chunk check and the build's up-to-date check.
 #include "platform/FileStamp.h"
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -8,24 +13,48 @@ namespace FileStamp {
 
 namespace {
 
-std::string StampOf(const struct stat& st)
+void Fill(const struct stat& st, Status& status)
 {
-    return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
-           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
-           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+    status.isLink = S_ISLNK(st.st_mode);
+    status.isRegular = S_ISREG(st.st_mode);
+    status.time = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    status.changed = {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    status.device = st.st_dev;
+    status.inode = st.st_ino;
+    status.size = st.st_size;
 }
 
 } // namespace
 
-bool Look(const std::string& path, bool& isLink, FileSystem::FileTime& time, std::string& stamp)
+bool LookAt(const char* path, Status& status, int directory)
 {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
+    if (fstatat(directory, path, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    isLink = S_ISLNK(st.st_mode);
-    time.seconds = st.st_mtim.tv_sec;
-    time.nanoseconds = st.st_mtim.tv_nsec;
-    stamp = S_ISREG(st.st_mode) ? StampOf(st) : std::string();
+    Fill(st, status);
+    return true;
+}
+
+std::string StampOf(const Status& status)
+{
+    if (!status.isRegular)
+        return std::string();
+    char text[160];
+    const int length = std::snprintf(text, sizeof text, "%" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%" PRId64
+                                     " %" PRId64 ".%" PRId64,
+                                     status.device, status.inode, status.size, status.time.seconds,
+                                     status.time.nanoseconds, status.changed.seconds, status.changed.nanoseconds);
+    return std::string(text, static_cast<size_t>(std::max(length, 0)));
+}
+
+bool Look(const std::string& path, bool& isLink, FileSystem::FileTime& time, std::string& stamp)
+{
+    Status status;
+    if (!LookAt(path.c_str(), status))
+        return false;
+    isLink = status.isLink;
+    time = status.time;
+    stamp = StampOf(status);
     return true;
 }
 
@@ -41,7 +70,9 @@ std::string Of(const std::string& path, bool settledOnly)
         if (now.tv_sec - changed < 2)
             return std::string();
     }
-    return StampOf(st);
+    Status status;
+    Fill(st, status);
+    return StampOf(status);
 }
 
 } // namespace FileStamp

@@ -3,11 +3,29 @@
 // or change of its attributes gives a new stamp (the change time cannot be set by a program).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/FileSystem.h"
 
 namespace FileStamp {
+
+// What one look at a file itself (a symbolic link is not followed) told, whole: it is taken
+// without allocating (on any thread, many at once), its stamp made from it afterwards.
+struct Status {
+    bool isLink = false;
+    bool isRegular = false;
+    FileSystem::FileTime time;      // last write
+    FileSystem::FileTime changed;   // last change of contents or attributes
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+};
+// False when `path` is not there. A relative `path` is taken below `directory` (see
+// FileSystem::OpenDirectory).
+bool LookAt(const char* path, Status& status, int directory = FileSystem::kNoDirectory);
+// The stamp of what the look saw ("" unless a regular file).
+std::string StampOf(const Status& status);
 
 // The stamp of the file at `path` (followed through links); "" when it is not a regular file.
 // With `settledOnly`, also "" for a file changed less than a second ago: the clock the file

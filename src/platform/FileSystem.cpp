@@ -149,6 +149,48 @@ bool GetLastWriteTime(const std::string& path, FileTime& time)
     return true;
 }
 
+bool LookAt(const std::string& path, FileTime& time, bool& isDirectory)
+{
+    return LookAt(kNoDirectory, path.c_str(), time, isDirectory);
+}
+
+static_assert(kNoDirectory == AT_FDCWD);
+
+int OpenDirectory(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 ? fd : kNoDirectory;
+}
+
+void CloseDirectory(int directory)
+{
+    if (directory >= 0)
+        close(directory);
+}
+
+const char* BelowDirectory(const std::string& path, const std::string& directoryPath, int directory, int& lookIn)
+{
+    const size_t length = directoryPath.size();
+    if (directory >= 0 && length > 1 && path.size() > length + 1 && path[length] == '/' &&
+        path.compare(0, length, directoryPath) == 0) {
+        lookIn = directory;
+        return path.c_str() + length + 1;
+    }
+    lookIn = kNoDirectory;
+    return path.c_str();
+}
+
+bool LookAt(int directory, const char* path, FileTime& time, bool& isDirectory)
+{
+    struct stat st;
+    if (fstatat(directory, path, &st, 0) != 0)
+        return false;
+    time.seconds = st.st_mtim.tv_sec;
+    time.nanoseconds = st.st_mtim.tv_nsec;
+    isDirectory = S_ISDIR(st.st_mode);
+    return true;
+}
+
 bool SetLastWriteTime(const std::string& path, const FileTime& time)
 {
     struct timespec times[2];

@@ -19,6 +19,22 @@ struct FileTime {
 // False when the attributes cannot be read.
 bool GetLastWriteTime(const std::string& path, FileTime& time);
 bool SetLastWriteTime(const std::string& path, const FileTime& time);
+// One look at `path` (followed through links): its last-write time and whether it is a
+// directory. False when the attributes cannot be read.
+bool LookAt(const std::string& path, FileTime& time, bool& isDirectory);
+
+// Many files below one directory are looked at by names relative to it, held open, so that
+// each look walks only the part of the path below it. kNoDirectory stands for the current
+// directory of the process (where an absolute path is looked at as it is).
+inline constexpr int kNoDirectory = -100;
+// The directory held open; kNoDirectory when it cannot be.
+int OpenDirectory(const std::string& path);
+void CloseDirectory(int directory);
+// `path` relative to `directory` (opened from `directoryPath`) when it lies below it, else
+// `path` itself with kNoDirectory: what a look at `path` is given.
+const char* BelowDirectory(const std::string& path, const std::string& directoryPath, int directory, int& lookIn);
+// LookAt, for `path` relative to `directory`; allocates nothing.
+bool LookAt(int directory, const char* path, FileTime& time, bool& isDirectory);
 
 bool Exists(const std::string& path);
 bool IsDirectory(const std::string& path);

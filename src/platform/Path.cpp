@@ -77,15 +77,10 @@ bool IsAbsolute(const std::string& path)
     return !path.empty() && path[0] == '/';
 }
 
-// An absolute path that Normalize would leave as it is: no empty, "." or ".." component and no
-// separator at the end.
-static bool IsNormalAbsolute(const std::string& path)
+// Whether the components of `path` from `start` on are all names: none empty, "." or "..", and
+// no separator at the end.
+static bool HasOnlyNames(const std::string& path, size_t start)
 {
-    if (path.empty() || path[0] != '/')
-        return false;
-    if (path.size() == 1)
-        return true;
-    size_t start = 1;
     for (;;) {
         const size_t slash = path.find('/', start);
         const size_t end = slash == std::string::npos ? path.size() : slash;
@@ -99,20 +94,33 @@ static bool IsNormalAbsolute(const std::string& path)
     }
 }
 
+// An absolute path that Normalize would leave as it is.
+static bool IsNormalAbsolute(const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    return path.size() == 1 || HasOnlyNames(path, 1);
+}
+
 std::string Join(const std::string& dir, const std::string& rest)
 {
     if (IsAbsolute(rest) || dir.empty())
         return Normalize(rest);
-    // A file name joined to a directory that is normal already (an object beside its fellows,
-    // a thousand times per build) needs no splitting and joining again.
-    if (!rest.empty() && rest != "." && rest != ".." && rest.find('/') == std::string::npos && IsNormalAbsolute(dir))
-        return dir.size() == 1 ? dir + rest : dir + "/" + rest;
+    // A relative path of names (after any leading "./", as a project file stores its entries)
+    // joined to a directory that is normal already, a thousand times per project, needs no
+    // splitting and joining again.
+    size_t start = 0;
+    while (rest.compare(start, 2, "./") == 0)
+        start += 2;
+    if (start < rest.size() && HasOnlyNames(rest, start) && IsNormalAbsolute(dir))
+        return (dir.size() == 1 ? dir : dir + "/") + rest.substr(start);
     return Normalize(dir + "/" + rest);
 }
 
 std::string Normalize(const std::string& path)
 {
-    if (path.empty())
+    // Most paths are normal already (the chunk's own source names, a thousand per run).
+    if (path.empty() || IsNormalAbsolute(path))
         return path;
     const bool absolute = IsAbsolute(path);
     std::vector<std::string> out;

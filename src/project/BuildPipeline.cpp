@@ -3,6 +3,7 @@
 // step runs is decided each time from the file times on disk.
 #include <sys/wait.h>
 #include <system_error>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/Process.h"
 #include "project/BuildTexts.h"
 #include "project/BuildTools.h"
+#include "project/CBuildSurvey.h"
 #include "project/CBuildTextBuffer.h"
 #include "project/CChunkSourcesMemo.h"
 #include "project/CExecutor.h"
@@ -160,29 +162,39 @@ static bool IsStale(const std::string& input, const std::string& output)
 // No real chunk comes near this size; a larger file is not one of ours.
 constexpr size_t kMaxChunkSize = size_t{1} << 30;
 
-// True when the chunk at `path` was compiled from exactly `files`, in this order: a chunk made
+// Whether the chunk at `path` was compiled from exactly `files`, in this order: a chunk made
 // in another project directory, or linked from another file list, names other sources.
 // Reading every object and the whole debug chunk was most of an up-to-date build's time: a
-// chunk whose stamp is the one it had when it was last read is not read again.
-static bool IsChunkOf(const std::string& path, const std::vector<std::string>& files, std::string stamp = std::string())
+// chunk whose stamp is the one it had when it was last read is not read again. Without
+// `mayRead`, kUnknown when that is not remembered.
+static CBuildSurvey::Origin ChunkOrigin(const std::string& path, const std::vector<std::string>& files,
+                                        std::string stamp, bool mayRead)
 {
     if (stamp.empty())
         stamp = FileStamp::Of(path);
     std::vector<std::string> sources;
     if (stamp.empty() || !SourcesMemo().Find(path, stamp, sources)) {
+        if (!mayRead)
+            return CBuildSurvey::Origin::kUnknown;
         std::string bytes;
         if (!FileSystem::ReadFile(path, bytes, kMaxChunkSize) ||
             !ChunkLines::ReadSources(bytes.data(), bytes.size(), sources))
-            return false;
+            return CBuildSurvey::Origin::kOther;
         if (!stamp.empty() && FileStamp::Of(path, true) == stamp)
             SourcesMemo().Remember(path, stamp, sources);
     }
     if (sources.size() != files.size())
-        return false;
+        return CBuildSurvey::Origin::kOther;
     for (size_t i = 0; i < files.size(); ++i)
-        if (sources[i] != "@" + files[i])
-            return false;
-    return true;
+        if (sources[i].size() != files[i].size() + 1 || sources[i][0] != '@' ||
+            sources[i].compare(1, std::string::npos, files[i]) != 0)
+            return CBuildSurvey::Origin::kOther;
+    return CBuildSurvey::Origin::kOwn;
+}
+
+static bool IsChunkOf(const std::string& path, const std::vector<std::string>& files, std::string stamp = std::string())
+{
+    return ChunkOrigin(path, files, std::move(stamp), true) == CBuildSurvey::Origin::kOwn;
 }
 
 bool CProjectFile::Compile()
@@ -200,19 +212,16 @@ bool CProjectFile::CompileTo(IBuildLog& log) const
     return RunOutputStep(log, {kCompilerName, "-o", GetObjectPath(), m_strPath}, 2);
 }
 
+// What an object must have been compiled from: its own source, in this project directory.
+static CBuildSurvey::Origin ObjectOrigin(const std::string& object, const std::string& source, const std::string& stamp,
+                                         bool mayRead)
+{
+    return ChunkOrigin(object, {source}, stamp, mayRead);
+}
+
 bool CProjectFile::IsOutOfDate() const
 {
-    FileSystem::FileTime source;
-    FileSystem::FileTime object;
-    const std::string objectPath = GetObjectPath();
-    bool isLink = false;
-    std::string stamp;
-    // One look at the object tells a link, its time and its stamp.
-    if (!FileStamp::Look(objectPath, isLink, object, stamp) || isLink ||
-        !FileSystem::GetLastWriteTime(m_strPath, source))
-        return true;
-    // Equal times are up to date.
-    return object < source || !IsChunkOf(objectPath, {m_strPath}, stamp);
+    return CBuildSurvey::LookAt(*this, ObjectOrigin).outOfDate;
 }
 
 static bool IsWithin(const std::string& dir, const std::string& path)
@@ -289,61 +298,60 @@ bool CProject::CheckOutputPrefix()
 
 // Objects are named after the source's base name alone, so two entries may claim one object;
 // building would compile one of them and link it twice.
-bool CProject::CheckDistinctObjects()
+bool CProject::CheckDistinctObjects(const CBuildSurvey& survey)
 {
-    std::unordered_map<std::string, const CProjectFile*> owners;
-    for (const auto& entry : m_arrFiles) {
-        const std::string object = entry->GetObjectPath();
-        auto [owner, added] = owners.emplace(object, entry.get());
+    std::unordered_map<std::string_view, size_t> owners;
+    owners.reserve(m_arrFiles.size());
+    for (size_t i = 0; i < m_arrFiles.size(); ++i) {
+        const std::string& object = survey.ObjectPath(i);
+        auto [owner, added] = owners.emplace(object, i);
         if (added)
             continue;
-        m_buildLog.AppendBuildText(BuildTexts::SharedObject(owner->second->GetPath(), entry->GetPath(), object));
+        m_buildLog.AppendBuildText(
+            BuildTexts::SharedObject(m_arrFiles[owner->second]->GetPath(), m_arrFiles[i]->GetPath(), object));
         return false;
     }
     return true;
 }
 
 // The project file allows an entry that names a directory; the build stops on it by name
-// rather than let luac read a directory. The entries are looked at on every core; the first
-// in project order is named.
-bool CProject::CheckEntriesAreFiles()
+// rather than let luac read a directory. The first in project order is named.
+bool CProject::CheckEntriesAreFiles(const CBuildSurvey& survey)
 {
-    bool named = false;
-    const auto job = [this](size_t index) {
-        const CProjectFile& entry = *m_arrFiles[index];
-        COrderedJobs::Result result;
-        if (entry.NamesDirectory()) {
-            result.ok = false;
-            result.text = BuildTexts::EntryIsDirectory(entry.GetRelativePath(), entry.GetPath());
-        }
-        return result;
-    };
-    COrderedJobs::Run(m_arrFiles.size(), job, [&](size_t, const COrderedJobs::Result& result) {
-        if (result.ok || named)
-            return;
-        m_buildLog.AppendBuildText(result.text);
-        named = true;
-    });
-    return !named;
+    const int first = survey.FirstDirectoryEntry();
+    if (first < 0)
+        return true;
+    const CProjectFile& entry = *m_arrFiles[static_cast<size_t>(first)];
+    m_buildLog.AppendBuildText(BuildTexts::EntryIsDirectory(entry.GetRelativePath(), entry.GetPath()));
+    return false;
 }
 
-// The checks and compiles run on every core; each file's text reaches the Build tab in
-// project order, exactly as a run of one file after another writes it. Objects are distinct
-// (CheckDistinctObjects), so no two compiles write one file.
 int CProject::CompileOutOfDate()
 {
+    CBuildSurvey survey;
+    survey.Take(m_arrFiles, ObjectOrigin);
+    return CompileOutOfDate(survey);
+}
+
+// The compiles run on every core; each file's text reaches the Build tab in project order,
+// exactly as a run of one file after another writes it. Objects are distinct
+// (CheckDistinctObjects), so no two compiles write one file.
+int CProject::CompileOutOfDate(CBuildSurvey& survey)
+{
+    std::vector<size_t> due;
+    for (size_t i = 0; i < m_arrFiles.size(); ++i)
+        if (survey.At(i).outOfDate)
+            due.push_back(i);
     int failures = 0;
-    const auto job = [this](size_t index) {
-        const CProjectFile& entry = *m_arrFiles[index];
+    const auto job = [&](size_t index) {
+        CBuildTextBuffer log;
         COrderedJobs::Result result;
-        if (entry.IsOutOfDate()) {
-            CBuildTextBuffer log;
-            result.ok = entry.CompileTo(log);
-            result.text = std::move(log.Text());
-        }
+        result.ok = m_arrFiles[due[index]]->CompileTo(log);
+        result.text = std::move(log.Text());
         return result;
     };
-    COrderedJobs::Run(m_arrFiles.size(), job, [&](size_t, const COrderedJobs::Result& result) {
+    COrderedJobs::Run(due.size(), job, [&](size_t index, const COrderedJobs::Result& result) {
+        survey.ObjectRewritten(due[index]);
         if (!result.text.empty())
             m_buildLog.AppendBuildText(result.text);
         if (!result.ok)
@@ -354,33 +362,32 @@ int CProject::CompileOutOfDate()
 
 // The debug chunk is out of date when an object is newer (or either cannot be read), or when
 // it was linked from another file list (a file added or removed since) or in another project
-// directory. The chunk's own time is read once; the objects' times on every core.
-static bool IsLinkOutOfDate(const std::vector<std::unique_ptr<CProjectFile>>& files, const std::string& debugPath)
+// directory. The objects' times are the survey's, except for those compiled since.
+static bool IsLinkOutOfDate(const std::vector<std::unique_ptr<CProjectFile>>& files, const std::string& debugPath,
+                            const CBuildSurvey& survey)
 {
     FileSystem::FileTime debugTime;
-    if (FileSystem::IsSymbolicLink(debugPath) || !FileSystem::GetLastWriteTime(debugPath, debugTime))
-        return true;
-    bool newer = false;
-    const auto job = [&](size_t index) {
-        FileSystem::FileTime objectTime;
-        const bool ok = FileSystem::GetLastWriteTime(files[index]->GetObjectPath(), objectTime) && objectTime <= debugTime;
-        return COrderedJobs::Result{ok, std::string()};
-    };
-    COrderedJobs::Run(files.size(), job, [&](size_t, const COrderedJobs::Result& result) { newer = newer || !result.ok; });
-    if (newer)
+    bool isLink = false;
+    std::string stamp;
+    if (!FileStamp::Look(debugPath, isLink, debugTime, stamp) || isLink || survey.AnyObjectNewer(files, debugTime))
         return true;
     std::vector<std::string> sources;
     for (const auto& entry : files)
         sources.push_back(entry->GetPath());
-    return !IsChunkOf(debugPath, sources);
+    return !IsChunkOf(debugPath, sources, stamp);
 }
 
 bool CProject::Link()
 {
+    return Link(CBuildSurvey());
+}
+
+bool CProject::Link(const CBuildSurvey& survey)
+{
     if (!CheckOutputPrefix())
         return false;
     const std::string debugPath = GetDebugPath();
-    if (IsLinkOutOfDate(m_arrFiles, debugPath)) {
+    if (IsLinkOutOfDate(m_arrFiles, debugPath, survey)) {
         m_buildLog.AppendBuildText(BuildTexts::kLinking);
         std::vector<std::string> args = {kCompilerName, "-o", debugPath};
         for (const auto& part : m_arrFiles)
@@ -402,16 +409,20 @@ bool CProject::BuildProject()
 {
     // The "Building project" header would be cleared by PrepareBuild at once, so it is not
     // written at all: the first line of a build is the Project header.
-    if (!PrepareBuild() || !CheckOutputPrefix() || !CheckEntriesAreFiles() || !CheckDistinctObjects())
+    if (!PrepareBuild() || !CheckOutputPrefix())
         return false;
     SourcesMemo().Use(Path::Join(m_strIntermediateDir, kSourcesMemoName));
-    const bool built = [this] {
-        int failures = CompileOutOfDate();
+    CBuildSurvey survey;
+    survey.Take(m_arrFiles, ObjectOrigin);
+    if (!CheckEntriesAreFiles(survey) || !CheckDistinctObjects(survey))
+        return false;
+    const bool built = [&] {
+        int failures = CompileOutOfDate(survey);
         if (failures > 0) {
             m_buildLog.AppendBuildText(BuildTexts::ErrorCount(failures));
             return false;
         }
-        return Link();
+        return Link(survey);
     }();
     SourcesMemo().Save();
     return built;

@@ -73,7 +73,7 @@ bool CProject::OpenProject()
 }
 
 // The file is read into a scratch project first: a damaged file must leave the open project
-// exactly as it was. Only then is the same byte stream read into this object, which cannot fail.
+// exactly as it was. Only then does this object take what was read.
 bool CProject::OpenProjectFile(const std::string& path)
 {
     const std::string projectPath = Path::MakeAbsolute(path);
@@ -85,15 +85,16 @@ bool CProject::OpenProjectFile(const std::string& path)
                                                          : ProjectTexts::kUnableToOpenProjectFile);
         return false;
     }
-    if (!IsReadable(bytes, projectPath)) {
+    CProject scratch(m_prompts, m_buildLog);
+    scratch.m_strProjectPath = projectPath;
+    CArchiveReader reader(bytes);
+    if (!scratch.Load(reader)) {
         m_prompts.ShowMessage(ProjectTexts::kUnableToOpenProjectFile);
         return false;
     }
 
     CloseAllFiles();
-    m_strProjectPath = projectPath;
-    CArchiveReader reader(bytes);
-    Load(reader);
+    TakeLoaded(scratch);
     CBreakpointSideFile::Read(*this);
     m_bModified = 0;
     RebuildTree();
@@ -103,12 +104,16 @@ bool CProject::OpenProjectFile(const std::string& path)
     return true;
 }
 
-bool CProject::IsReadable(const std::string& bytes, const std::string& projectPath) const
+void CProject::TakeLoaded(CProject& loaded)
 {
-    CProject scratch(m_prompts, m_buildLog);
-    scratch.m_strProjectPath = projectPath;
-    CArchiveReader reader(bytes);
-    return scratch.Load(reader);
+    m_strProjectPath = loaded.m_strProjectPath;
+    m_strOutputSetting = std::move(loaded.m_strOutputSetting);
+    m_strIntermediateSetting = std::move(loaded.m_strIntermediateSetting);
+    m_strOutputPrefix = std::move(loaded.m_strOutputPrefix);
+    m_bListing = loaded.m_bListing;
+    m_arrFiles = std::move(loaded.m_arrFiles);
+    for (const auto& entry : m_arrFiles)
+        entry->MoveToProject(this);
 }
 
 bool CProject::SaveProject()

@@ -16,6 +16,7 @@
 
 class CArchiveReader;
 class CArchiveWriter;
+class CBuildSurvey;
 class CProjectFile;
 
 class CProject {
@@ -127,10 +128,13 @@ private:
     void ResolveDirectories();
     void CloseAllFiles();
     void RebuildTree();
-    bool IsReadable(const std::string& bytes, const std::string& projectPath) const;
+    // The settings and entries a scratch project read from a project file (which keeps none).
+    void TakeLoaded(CProject& loaded);
     bool CheckOutputPrefix();
-    bool CheckDistinctObjects();
-    bool CheckEntriesAreFiles();
+    bool CheckDistinctObjects(const CBuildSurvey& survey);
+    bool CheckEntriesAreFiles(const CBuildSurvey& survey);
+    int CompileOutOfDate(CBuildSurvey& survey);
+    bool Link(const CBuildSurvey& survey);
     bool CheckDirectoryStaysInside(const std::string& dir);
     void RenewRelativePaths();
 

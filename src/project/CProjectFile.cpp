@@ -36,8 +36,13 @@ std::string CProjectFile::GetObjectPath() const
 
 bool CProjectFile::NamesDirectory() const
 {
+    return HasDirectoryName() || FileSystem::IsDirectory(m_strPath);
+}
+
+bool CProjectFile::HasDirectoryName() const
+{
     const std::string last = Path::FileName(m_strRelativePath);
-    return last.empty() || last == "." || last == ".." || FileSystem::IsDirectory(m_strPath);
+    return last.empty() || last == "." || last == "..";
 }
 
 std::string CProjectFile::GetDisplayName() const

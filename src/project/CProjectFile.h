@@ -31,10 +31,14 @@ public:
     // The project file allows an entry named "", "." or ".." (or ending in a separator), and
     // one may name a directory on disk: such an entry is no source to compile or open.
     bool NamesDirectory() const;
+    // The entry's name alone makes it a directory entry ("", "." or ".." last).
+    bool HasDirectoryName() const;
     // What the workspace tree shows: the file name, or a directory entry marked as one.
     std::string GetDisplayName() const;
     // Used by the project when it creates an entry or forms relative paths anew.
     void SetPaths(const std::string& path, const std::string& relativePath);
+    // The entry was read by a scratch project and now belongs to `project`.
+    void MoveToProject(CProject* project) { m_pProject = project; }
 
     bool MatchesPath(const std::string& path) const;
 

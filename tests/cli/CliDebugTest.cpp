@@ -442,6 +442,13 @@ TEST_F(CliDebug, DebugStopsAtAnUncaughtErrorWithItsMessage)
     ChildResult caught = CliWithInput({"debug", Lpr()}, "");
     EXPECT_EQ(caught.out, "false\tcaught\nThe program has exited...\nexited\n");
 
+    // A plug-in's own lua_pcall inside a coroutine catches it too: the plug-in's call reaches
+    // the debugger's lua_pcall, which the executable must export.
+    dir.Write("main.lua", "loadlib([[" CORVEL_BIN_DIR "/test-plugins/test_protect.so]])\n"
+                          "coroutine.wrap(function() print(protect(function() error('in', 0) end)) end)()\n");
+    ChildResult plugin = CliWithInput({"debug", Lpr()}, "");
+    EXPECT_EQ(plugin.out, "false\tin\nThe program has exited...\nexited\n");
+
     // --no-error-stop: the traceback at once, as run writes it.
     dir.Write("main.lua", "local t = nil\nt.x = 1\n");
     ChildResult run = CliWithInput({"run", Lpr()}, "");

@@ -53,6 +53,45 @@ const SPIN = [
     '',
 ].join('\n');
 
+// Coroutines made as the script loads, long before a debugger attaches, resumed each tick.
+const WORKERS = [
+    'local worker = coroutine.create(function(tick)',          // 1
+    '  while true do',                                          // 2
+    '    local seen = tick',                                    // 3
+    '    tick = coroutine.yield(seen * 2)',                     // 4
+    '  end',                                                    // 5
+    'end)',                                                     // 6
+    'local count = coroutine.wrap(function()',                  // 7
+    '  local n = 0',                                            // 8
+    '  while true do',                                          // 9
+    '    n = n + 1',                                            // 10
+    '    coroutine.yield(n)',                                   // 11
+    '  end',                                                    // 12
+    'end)',                                                     // 13
+    'host.log("ready")',                                        // 14
+    'function update(tick)',                                    // 15
+    '  local ok, doubled = coroutine.resume(worker, tick)',     // 16
+    '  local n = count()',                                      // 17
+    'end',                                                      // 18
+    '',
+].join('\n');
+
+// A script for the stock interpreter with a count hook of its own, which says how often it ran.
+const OWN_HOOK = [
+    'hooked = 0',                                                   // 1
+    'debug.sethook(function() hooked = hooked + 1 end, "", 100)',   // 2
+    'local function work()',                                        // 3
+    '  local n = 0',                                                // 4
+    '  for i = 1, 2000 do n = n + i end',                           // 5
+    '  return n',                                                   // 6
+    'end',                                                          // 7
+    'for round = 1, 100000000 do',                                  // 8
+    '  work()',                                                     // 9
+    '  if math.mod(round, 500) == 0 then io.write("hooked ", hooked, "\\n") io.flush() end', // 10
+    'end',                                                          // 11
+    '',
+].join('\n');
+
 // A script for the stock interpreter: what it prints is compared with a run without the agent.
 const PLAIN = [
     'local function square(n)',                            // 1
@@ -117,7 +156,7 @@ async function startHost(t, dir, script, args, program) {
 }
 
 // A client through `corvel-cli dap`, attached to `address` and configured with `breakpoints`
-// ({ path: [lines] }); resolves with the first stop when `stops`.
+// ({ path: [lines or source breakpoints] }); resolves with the first stop when `stops`.
 async function attach(t, address, breakpoints, options = {}) {
     const dc = options.port ? new DebugClient('', '', 'lua50') : new DebugClient(CLI, 'dap', 'lua50');
     dc.defaultTimeout = 10000;
@@ -147,7 +186,7 @@ async function attach(t, address, breakpoints, options = {}) {
     await initialized;
     const answers = {};
     for (const [file, lines] of Object.entries(breakpoints || {}))
-        answers[file] = (await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: lines.map((line) => ({ line })) })).body.breakpoints;
+        answers[file] = (await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: lines.map((line) => (typeof line === 'object' ? line : { line })) })).body.breakpoints;
     const stopped = options.stops ? dc.waitForEvent('stopped') : null;
     await dc.configurationDoneRequest();
     return { dc, output, answers, stop: stopped ? await stopped.then(() => readStop(dc)) : null };
@@ -255,6 +294,66 @@ test('the example host: breakpoints, stack, locals, a table, steps, pause, and i
     const end = await host.within(20000);
     assert.equal(end.code, 0, host.stderr);
     assert.match(host.stdout, /\[host\] tick 400 total 2400\nhost: done\n$/);
+});
+
+test('attached: a condition stops on its pass only, a hit count on its Nth, a log point prints to the client and does not stop', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'frames.lua': FRAMES });
+    const file = path.join(dir, 'frames.lua');
+    const host = await startHost(t, dir, 'frames.lua', ['-w', '-n', '6']);
+    const logPoint = { line: 7, logMessage: 'weigh {sum} at {frame.tick}' };
+    const { dc, output, answers, stop } = await attach(t, host.address, {
+        [file]: [{ line: 11, condition: 'tick == 3' }, logPoint, { line: 12, hitCondition: 'sometimes' }],
+    }, { stops: true });
+    assert.deepEqual(answers[file].map((b) => b.verified), [true, true, false]);
+    assert.match(answers[file][2].message, /a hit condition is N/);
+    assert.deepEqual([stop.line, stop.locals.tick], [11, '3.000000']);
+    assert.equal(output.text('stdout'), 'weigh 6 at 1\nweigh 6 at 2\n');
+    // A changed rule counts afresh: tick 4 is its first pass.
+    await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: [{ line: 11, hitCondition: '2' }, logPoint] });
+    const at = await stepStop(dc, () => dc.continueRequest({ threadId: 1 }));
+    assert.deepEqual([at.line, at.locals.tick], [11, '5.000000']);
+    const terminated = dc.waitForEvent('terminated', 20000);
+    await dc.continueRequest({ threadId: 1 });
+    await terminated;
+    assert.equal(output.text('stdout'), [1, 2, 3, 4, 5, 6].map((tick) => `weigh 6 at ${tick}\n`).join(''));
+    assert.equal((await host.within(5000)).code, 0);
+    assert.doesNotMatch(host.stdout, /weigh/, 'log points go to the debugger, not into the host');
+});
+
+test('coroutines made before the debugger attached stop at their breakpoints (resume and wrap)', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'workers.lua': WORKERS });
+    const file = path.join(dir, 'workers.lua');
+    const host = await startHost(t, dir, 'workers.lua', ['-n', '100000', '-d', '2']);
+    await until(() => /\[host\] ready/.test(host.stdout), 'the script loaded');
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    const { dc, stop } = await attach(t, host.address, { [file]: [3] }, { stops: true });
+    assert.equal(stop.line, 3);
+    assert.ok(Number(stop.locals.tick) > 1, `tick ${stop.locals.tick}: the host ran before the attach`);
+    await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: [{ line: 10 }] });
+    const at = await stepStop(dc, () => dc.continueRequest({ threadId: 1 }));
+    assert.equal(at.line, 10);
+    assert.ok(Number(at.locals.n) > 1, `n ${at.locals.n}`);
+    await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: [] });
+    await dc.disconnectRequest({});
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.equal(host.child.exitCode, null, 'the host runs on after the detach');
+});
+
+test("a host's own debug.sethook hook runs again after the debugger detaches (stock lua50)", { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'hooked.lua': OWN_HOOK });
+    const file = path.join(dir, 'hooked.lua');
+    const address = path.join(dir, 'hooked.sock');
+    const run = spawn(t, LUA50, ['hooked.lua'], { cwd: dir, env: { ...process.env, CORVEL_AGENT: address, LD_PRELOAD: AGENT_LIB } });
+    const counts = () => [...run.stdout.matchAll(/hooked (\d+)/g)].map((m) => Number(m[1]));
+    await until(() => counts().length >= 2, 'two counts before the attach');
+    const { dc, stop } = await attach(t, address, { [file]: [4] }, { stops: true });
+    assert.equal(stop.line, 4);
+    await dc.setBreakpointsRequest({ source: { path: file }, breakpoints: [] });
+    await dc.disconnectRequest({});
+    const detached = counts().length;
+    await until(() => counts().length >= detached + 3, 'counts after the detach');
+    const after = counts().slice(detached);
+    assert.ok(after[after.length - 1] > after[0], `the hook counts again: ${after.join(', ')}`);
 });
 
 test('a pause stops a tight loop in the host; a debugger killed mid-stop lets it run on unhooked', { timeout: 60000 }, async (t) => {

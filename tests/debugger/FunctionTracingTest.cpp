@@ -177,3 +177,31 @@ TEST(FunctionTracing, OutputArrivesInOrderBeforeTheStopAndWhileTheProgramRuns)
     s.debugger.StopDebugging();
     EXPECT_EQ(s.frame.log.back(), std::string("1025 ") + "The program has exited...\n");
 }
+
+// A file's functions are known from its main function when that runs with the breakpoint in
+// place, and from the whole chunk when the breakpoint comes after its main has run: a function
+// of one file called from another stops either way.
+TEST(FunctionTracing, AFunctionOfAnotherFileStopsWhetherItsBreakpointCameBeforeOrAfterItsMainRan)
+{
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "set before the run" : "set while it runs");
+        DebugSession s;
+        s.Add("lib.lua", "function lib_step(n)\n  return n + 1\nend\n");
+        s.Add("main.lua", "local n = 0\nwhile true do\n  n = lib_step(n)\nend\n");
+        s.Add("other.lua", "local function never()\n  local x = 1\nend\n");
+        s.Break("other.lua", 2);   // so functions are told apart
+        if (before)
+            s.Break("lib.lua", 2);
+        ASSERT_TRUE(s.Go());
+        if (!before) {
+            while (s.frame.uiMode != UIMODE_RUN)
+                s.carrier.WaitMessage(1), s.carrier.PumpMessage();
+            for (int i = 0; i < 20; ++i)
+                s.carrier.WaitMessage(1), s.carrier.PumpMessage();
+            s.Break("lib.lua", 2);
+        }
+        ASSERT_TRUE(s.WaitStop());
+        EXPECT_EQ(s.Stop(), "lib.lua:2");
+        s.debugger.StopDebugging();
+    }
+}

@@ -69,6 +69,14 @@ TEST(PathTest, Join)
         {"/work/demo/..", "x.out", "/work/x.out"},
         {"/work/.demo", "x.out", "/work/.demo/x.out"},
         {"work/demo", "x.out", "work/demo/x.out"},
+        // Entries as a project file stores them: names after leading "./".
+        {"/work/demo", "././sub/x.lua", "/work/demo/sub/x.lua"},
+        {"/work/demo", "./sub/../x.lua", "/work/demo/x.lua"},
+        {"/work/demo", ".//x.lua", "/work/demo/x.lua"},
+        {"/work/demo", "./sub/", "/work/demo/sub"},
+        {"/work/demo", "./", "/work/demo"},
+        {"/", "./a/b", "/a/b"},
+        {"/work/demo/.", "./x.lua", "/work/demo/x.lua"},
     };
     for (const JoinCase& c : cases)
         EXPECT_EQ(Path::Join(c.dir, c.rest), c.expected) << c.dir << " + " << c.rest;
