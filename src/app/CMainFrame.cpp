@@ -233,11 +233,11 @@ void CMainFrame::CreatePanes()
     if (failed)
         return;   // a pane that failed stops the step: none is docked
     EnableDockingSizeBar(CBRS_ALIGN_ANY);
+    // Laid out with the debug tool bar (AddDebugToolBar), once.
     for (CCJControlBar* bar : made) {
         bar->EnableDockingOnSizeBar(CBRS_ALIGN_ANY);
         DockSizeBar(bar);
     }
-    UpdateLayout();
 }
 
 void CMainFrame::RestoreLayout()
@@ -245,11 +245,10 @@ void CMainFrame::RestoreLayout()
     wxString state;
     if (wxConfigBase* config = wxConfigBase::Get(false); config != nullptr && config->Read(kLayoutKey, &state))
         LoadBarState(state);
-    m_mgr.Update();
 }
 
 // Docked under the main tool bar after the saved layout is applied, so a layout saved by an
-// earlier version never hides it.
+// earlier version never hides it. The one layout of every pane before the window is shown.
 void CMainFrame::AddDebugToolBar()
 {
     m_wndDebugToolBar->Realize();
@@ -1249,9 +1248,9 @@ void CMainFrame::OnModeChanged(int, int)
     // Two sessions tell of modes: while one is attached to a host, its mode is the window's.
     const int mode = GetMode();
     SetMode(mode);
-    if (m_wndOutput != nullptr && m_wndOutput->GetInputBox() != nullptr)
-        // An attached host reads its own input.
-        m_wndOutput->GetInputBox()->Enable((mode == UIMODE_RUN || mode == UIMODE_BREAK) && m_pAttached == nullptr);
+    // An attached host reads its own input.
+    if (m_wndOutput != nullptr)
+        m_wndOutput->EnableInput((mode == UIMODE_RUN || mode == UIMODE_BREAK) && m_pAttached == nullptr);
     ShowErrorStop(mode);
     m_pendingBreak.OnModeChanged(mode);
     if (mode == UIMODE_RUN) {
