@@ -2,8 +2,9 @@
 // loop (a 2-million-pass loop, one statement per pass) under corvel-cli debug, as processor
 // time of whole runs against the plain interpreter (build/bin/lua) in one run:
 //   (t) a plain breakpoint in the same chunk that is never reached (the hot line is traced),
-//   (c) a condition that is always false on the hot line (one decided without running Lua),
-//   (cl) the same as an expression that Lua runs,
+//   (c) a condition that is always false on the hot line (NAME op LITERAL, decided before the hook),
+//   (cw) a wider one decided without Lua (arithmetic, and, ~=),
+//   (cl) one that Lua must run (strings order by the locale),
 //   (h) a hit count that is never reached on the hot line (every pass is counted),
 //   (ch) both: a condition that holds on every pass and a hit count never reached.
 // Then log points (200,000 passes): (l) a log point with two {expr} parts on the hot line
@@ -91,7 +92,8 @@ void MeasureStops(const std::string& root)
     const std::vector<std::pair<std::string, std::vector<Breakpoint>>> variants = {
         {"t", {{6, {}}}},
         {"c", {{3, {"--if", "i < 0"}}}},
-        {"cl", {{3, {"--if", "i + s < 0"}}}},
+        {"cw", {{3, {"--if", "i + s < 0 and s ~= -1"}}}},
+        {"cl", {{3, {"--if", "i < 0 or 'a' > 'b'"}}}},
         {"h", {{3, {"--hits", "99999999"}}}},
         {"ch", {{3, {"--if", "i > 0", "--hits", "99999999"}}}},
     };
@@ -107,10 +109,11 @@ void MeasureStops(const std::string& root)
     if (t.empty())
         return;
     std::printf("hot line, 2,000,000 passes: lua %.3fs | (t) traced, plain breakpoint elsewhere %.2fx | "
-                "(c) condition false %.2fx | (cl) run by Lua %.2fx | (h) hit count %.2fx | "
-                "(ch) condition true + hit count %.2fx | (c)/(t) %.2f (cl)/(t) %.2f (h)/(t) %.2f (ch)/(t) %.2f\n",
-                t[0], t[1] / t[0], t[2] / t[0], t[3] / t[0], t[4] / t[0], t[5] / t[0], t[2] / t[1], t[3] / t[1],
-                t[4] / t[1], t[5] / t[1]);
+                "(c) condition false %.2fx | (cw) wider, without Lua %.2fx | (cl) run by Lua %.2fx | "
+                "(h) hit count %.2fx | (ch) condition true + hit count %.2fx | (c)/(t) %.2f (cw)/(t) %.2f "
+                "(cl)/(t) %.2f (h)/(t) %.2f (ch)/(t) %.2f\n",
+                t[0], t[1] / t[0], t[2] / t[0], t[3] / t[0], t[4] / t[0], t[5] / t[0], t[6] / t[0], t[2] / t[1],
+                t[3] / t[1], t[4] / t[1], t[5] / t[1], t[6] / t[1]);
 }
 
 void MeasureLogPoints(const std::string& root)

@@ -35,12 +35,15 @@ static long ReadField(const std::string& smaps, const char* field)
     return 0;
 }
 
-static Sample StartOnce(const std::string& program, const std::filesystem::path& scratch)
+// `extra` is one more environment entry ("NAME=VALUE") or empty.
+static Sample StartOnce(const std::string& program, const std::filesystem::path& scratch, const std::string& extra = "")
 {
     Sample sample;
     const std::string probe = (scratch / "shown").string();
     std::filesystem::remove(probe);
     std::vector<std::string> env = {"CORVEL_STARTUP_PROBE=" + probe, "XDG_CONFIG_HOME=" + (scratch / "config").string()};
+    if (!extra.empty())
+        env.push_back(extra);
     for (char** e = environ; *e != nullptr; ++e)
         if (std::string(*e).rfind("CORVEL_STARTUP_PROBE=", 0) != 0 && std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
             env.push_back(*e);
@@ -115,15 +118,19 @@ int main(int argc, char** argv)
     StartOnce(bin + "/corvel", scratch);   // warm the file cache for both
     StartOnce(bin + "/bare_window", scratch);
     // Taken in turn, so a machine busy with other work weighs on both alike.
-    std::vector<Sample> ideSamples, bareSamples;
+    // The IDE skips the toolkit's probe of the GL driver (it draws nothing with GL); the bare
+    // window is also timed with that probe skipped, as a second floor.
+    std::vector<Sample> ideSamples, bareSamples, bareNoGlSamples;
     for (int i = 0; i < runs; ++i) {
         ideSamples.push_back(StartOnce(bin + "/corvel", scratch));
         bareSamples.push_back(StartOnce(bin + "/bare_window", scratch));
+        bareNoGlSamples.push_back(StartOnce(bin + "/bare_window", scratch, "GDK_GL=disable"));
     }
     const Sample ide = Median(ideSamples);
     const Sample bare = Median(bareSamples);
+    const Sample bareNoGl = Median(bareNoGlSamples);
     std::filesystem::remove_all(scratch);
-    if (ide.seconds < 0 || bare.seconds < 0) {
+    if (ide.seconds < 0 || bare.seconds < 0 || bareNoGl.seconds < 0) {
         std::fprintf(stderr, "a window was not shown within 20 s\n");
         return 1;
     }
@@ -132,7 +139,10 @@ int main(int argc, char** argv)
     std::printf("bare AUI frame + one STC   %6.0f ms  %6.1f MB  %6.1f MB\n", bare.seconds * 1000, bare.rssKb / 1024.0, bare.pssKb / 1024.0);
     std::printf("ratio                      %6.2fx    %6.2fx    %6.2fx   (targets: shown <= 1.2x, memory <= 1.2x)\n",
                 ide.seconds / bare.seconds, double(ide.rssKb) / bare.rssKb, double(ide.pssKb) / bare.pssKb);
+    std::printf("bare, GL probe skipped too %6.0f ms  %6.1f MB  %6.1f MB   (corvel %.2fx of it)\n", bareNoGl.seconds * 1000,
+                bareNoGl.rssKb / 1024.0, bareNoGl.pssKb / 1024.0, ide.seconds / bareNoGl.seconds);
     PrintSpread("corvel", ideSamples);
     PrintSpread("bare", bareSamples);
+    PrintSpread("bare-gl", bareNoGlSamples);
     return 0;
 }

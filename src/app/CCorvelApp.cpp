@@ -110,6 +110,22 @@ CCorvelApp::CCorvelApp()
 
 CCorvelApp::~CCorvelApp() = default;
 
+// The IDE draws nothing with OpenGL, so the toolkit's probe of the GL driver as it opens the
+// display (tens of milliseconds of loading and parsing under a software driver) is skipped,
+// unless the user chose a GL setting. Programs started from the IDE get the environment as it
+// was.
+bool CCorvelApp::Initialize(int& argc, wxChar** argv)
+{
+    static const char* const kGlSetting = "GDK_GL";
+    const bool skipGl = std::getenv(kGlSetting) == nullptr;
+    if (skipGl)
+        setenv(kGlSetting, "disable", 1);
+    const bool started = wxApp::Initialize(argc, argv);
+    if (skipGl)
+        unsetenv(kGlSetting);
+    return started;
+}
+
 bool CCorvelApp::OnInit()
 {
     std::vector<wxString> args;
@@ -171,6 +187,9 @@ bool CCorvelApp::InitInstance(const std::vector<wxString>& args)
         m_pMainFrame = nullptr;
         return false;
     }
+    // The first paint shows the menus of the documents just opened, not the bar without them
+    // that the first idle turn would replace.
+    m_pMainFrame->UpdateMenuBarForDocuments();
     m_pMainFrame->Show();
     m_pMainFrame->Raise();
     ReportStartupProbe();
@@ -552,7 +571,7 @@ void CCorvelApp::OpenHelpTarget(int command)
 void CCorvelApp::ConnectProgramInput()
 {
     COutputBar* output = m_pMainFrame->GetOutputBar();
-    if (output == nullptr || output->GetInputBox() == nullptr)
+    if (output == nullptr)
         return;
     CProgramInputBox::Handlers handlers;
     handlers.send = [this, output](const std::string& line) {
@@ -565,5 +584,5 @@ void CCorvelApp::ConnectProgramInput()
         return m_programInput.HasPending();
     };
     handlers.end = [this] { m_programInput.EndAfterSent(); };
-    output->GetInputBox()->SetHandlers(std::move(handlers));
+    output->SetInputHandlers(std::move(handlers));
 }

@@ -29,6 +29,7 @@ public:
     CCorvelApp();
     ~CCorvelApp() override;
 
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     int OnRun() override;
     int OnExit() override;

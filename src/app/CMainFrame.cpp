@@ -105,12 +105,7 @@ bool CMainFrame::Create(wxDocManager* manager)
 
     m_pDocumentSwitcher = std::make_unique<CDocumentSwitcher>(*this);
     m_pSessionKeeper = std::make_unique<CSessionKeeper>(*this);
-    if (m_wndCallStack != nullptr)
-        m_wndCallStack->SetSession(&m_session);
-    if (m_wndWatches != nullptr)
-        m_wndWatches->GetList()->SetSession(&m_session);
-    if (m_wndLocals != nullptr)
-        m_wndLocals->SetSession(&m_session);
+    InspectWith(&m_session);
     SetMode(GetMode());
     m_project.AddProjectListener([this] { OnUpdateFrameTitle(true); });
     std::weak_ptr<bool> alive = m_pAlive;
@@ -233,11 +228,11 @@ void CMainFrame::CreatePanes()
     if (failed)
         return;   // a pane that failed stops the step: none is docked
     EnableDockingSizeBar(CBRS_ALIGN_ANY);
+    // Laid out with the debug tool bar (AddDebugToolBar), once.
     for (CCJControlBar* bar : made) {
         bar->EnableDockingOnSizeBar(CBRS_ALIGN_ANY);
         DockSizeBar(bar);
     }
-    UpdateLayout();
 }
 
 void CMainFrame::RestoreLayout()
@@ -245,11 +240,10 @@ void CMainFrame::RestoreLayout()
     wxString state;
     if (wxConfigBase* config = wxConfigBase::Get(false); config != nullptr && config->Read(kLayoutKey, &state))
         LoadBarState(state);
-    m_mgr.Update();
 }
 
 // Docked under the main tool bar after the saved layout is applied, so a layout saved by an
-// earlier version never hides it.
+// earlier version never hides it. The one layout of every pane before the window is shown.
 void CMainFrame::AddDebugToolBar()
 {
     m_wndDebugToolBar->Realize();
@@ -962,12 +956,7 @@ bool CMainFrame::AttachToProgram(const std::string& address)
     // The session is the frame's before it attaches: the view calls of the attach ask for it.
     m_pAttached = std::make_unique<CAttachedSession>(m_project, *this, watches);
     m_pAttached->SetRequestTimeout(10000);
-    if (m_wndCallStack != nullptr)
-        m_wndCallStack->SetSession(m_pAttached.get());
-    if (m_wndWatches != nullptr)
-        m_wndWatches->GetList()->SetSession(m_pAttached.get());
-    if (m_wndLocals != nullptr)
-        m_wndLocals->SetSession(m_pAttached.get());
+    InspectWith(m_pAttached.get());
     std::string problem;
     if (!m_pAttached->Attach(address, m_session.GetBreakOnErrors(), problem)) {
         AttachEnded();
@@ -987,18 +976,24 @@ bool CMainFrame::AttachToProgram(const std::string& address)
     return true;
 }
 
+// The session whose stop the call stack, Watches and Locals panes show and act on.
+void CMainFrame::InspectWith(IDebugInspector* pSession)
+{
+    if (m_wndCallStack != nullptr)
+        m_wndCallStack->SetSession(pSession);
+    if (m_wndWatches != nullptr)
+        m_wndWatches->GetList()->SetSession(pSession);
+    if (m_wndLocals != nullptr)
+        m_wndLocals->SetSession(pSession);
+}
+
 // The panes go back to the IDE's own session with the watches as they were left; the ended
 // session goes once its own call has returned.
 void CMainFrame::AttachEnded()
 {
     if (m_pAttached == nullptr)
         return;
-    if (m_wndCallStack != nullptr)
-        m_wndCallStack->SetSession(&m_session);
-    if (m_wndWatches != nullptr)
-        m_wndWatches->GetList()->SetSession(&m_session);
-    if (m_wndLocals != nullptr)
-        m_wndLocals->SetSession(&m_session);
+    InspectWith(&m_session);
     const std::vector<std::string> watches = m_pAttached->GetWatchExpressions();
     while (!m_session.GetWatches().empty())
         m_session.RemoveWatch(0);
@@ -1249,9 +1244,9 @@ void CMainFrame::OnModeChanged(int, int)
     // Two sessions tell of modes: while one is attached to a host, its mode is the window's.
     const int mode = GetMode();
     SetMode(mode);
-    if (m_wndOutput != nullptr && m_wndOutput->GetInputBox() != nullptr)
-        // An attached host reads its own input.
-        m_wndOutput->GetInputBox()->Enable((mode == UIMODE_RUN || mode == UIMODE_BREAK) && m_pAttached == nullptr);
+    // An attached host reads its own input.
+    if (m_wndOutput != nullptr)
+        m_wndOutput->EnableInput((mode == UIMODE_RUN || mode == UIMODE_BREAK) && m_pAttached == nullptr);
     ShowErrorStop(mode);
     m_pendingBreak.OnModeChanged(mode);
     if (mode == UIMODE_RUN) {

@@ -23,6 +23,7 @@
 #include "project/IProjectWorkspace.h"
 
 class CAttachedSession;
+class IDebugInspector;
 class CCallStackBar;
 class CDocumentSwitcher;
 class CLuaView;
@@ -170,6 +171,7 @@ private:
     void OnRestart();
     void OnAttach();
     void AttachEnded();
+    void InspectWith(IDebugInspector* pSession);
     // Where the panes send their questions: the attached session while there is one.
     IDebugInspector& Inspector();
     // A stop in a file outside the project: the file opened read-only (when it exists).

@@ -42,31 +42,94 @@ bool COutputBar::Create(CCJMDIFrameWnd* parent, int id, const wxString& caption,
     return CNotifyTabBar::Create(parent, id, caption, size, side);
 }
 
+// The Build tab is in front at the start; the other tabs' pages stay empty until MakeTab, so
+// the first paint waits for none of their controls.
 bool COutputBar::OnCreate()
 {
     if (!CNotifyTabBar::OnCreate())
         return false;
-    for (int tab = 0; tab < TAB_COUNT; ++tab) {
-        if (tab == TAB_DEBUG)
-            AddDebugPage();
-        else
-            m_arrViews[tab] = AddView<CScintillaView>(wxString::FromUTF8(kTabLabels[tab]));
+    m_arrViews[TAB_BUILD] = AddView<CScintillaView>(wxString::FromUTF8(kTabLabels[TAB_BUILD]));
+    for (int tab = TAB_BUILD + 1; tab < TAB_COUNT; ++tab) {
+        m_arrPaneIds[tab] = CScintillaView::ReservePaneId();
+        m_arrPages[tab] = new wxPanel(GetTabParent(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxTAB_TRAVERSAL | wxNO_BORDER);
+        m_arrPages[tab]->SetSizer(new wxBoxSizer(wxVERTICAL));
+        AddView(wxString::FromUTF8(kTabLabels[tab]), m_arrPages[tab]);
     }
+    GetTabParent()->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &COutputBar::OnPageChanging, this);
+    m_arrViews[TAB_BUILD]->GetEditor().GetControl()->Bind(wxEVT_PAINT, &COutputBar::OnFirstPaint, this);
     return true;
 }
 
-// The Debug tab: the program's output above the field that types its input.
-void COutputBar::AddDebugPage()
+void COutputBar::OnFirstPaint(wxPaintEvent& event)
 {
-    auto* page = new wxPanel(GetTabParent());
-    m_arrViews[TAB_DEBUG] = new CScintillaView(page);
+    event.Skip();
+    m_arrViews[TAB_BUILD]->GetEditor().GetControl()->Unbind(wxEVT_PAINT, &COutputBar::OnFirstPaint, this);
+    CallAfter([this] { MakeAllTabs(); });
+}
+
+// A tab chosen by the user (a click, the keys of the tab row) has its pane before it shows.
+void COutputBar::OnPageChanging(wxBookCtrlEvent& event)
+{
+    event.Skip();
+    if (event.GetEventObject() == GetTabParent())
+        MakeTab(event.GetSelection());
+}
+
+void COutputBar::MakeAllTabs()
+{
+    for (int tab = 0; tab < TAB_COUNT; ++tab)
+        MakeTab(tab);
+}
+
+CScintillaView* COutputBar::MakeTab(int tab)
+{
+    if (tab < 0 || tab >= TAB_COUNT)
+        return nullptr;
+    if (m_arrViews[tab] != nullptr || m_arrPages[tab] == nullptr)
+        return m_arrViews[tab];
+    wxPanel* page = m_arrPages[tab];
+    page->Freeze();
+    if (tab == TAB_DEBUG) {
+        MakeDebugPage(page);
+    } else {
+        m_arrViews[tab] = new CScintillaView(page, m_arrPaneIds[tab]);
+        page->GetSizer()->Add(m_arrViews[tab], 1, wxEXPAND);
+    }
+    page->Layout();
+    page->Thaw();
+    return m_arrViews[tab];
+}
+
+// The Debug tab: the program's output above the field that types its input.
+void COutputBar::MakeDebugPage(wxPanel* page)
+{
+    m_arrViews[TAB_DEBUG] = new CScintillaView(page, m_arrPaneIds[TAB_DEBUG]);
     m_pInputBox = new CProgramInputBox(page);
-    m_pInputBox->Enable(false);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_arrViews[TAB_DEBUG], 1, wxEXPAND);
-    sizer->Add(m_pInputBox, 0, wxEXPAND);
-    page->SetSizer(sizer);
-    AddView(wxString::FromUTF8(kTabLabels[TAB_DEBUG]), page);
+    m_pInputBox->SetHandlers(m_inputHandlers);
+    m_pInputBox->Enable(m_bInputEnabled);
+    page->GetSizer()->Add(m_arrViews[TAB_DEBUG], 1, wxEXPAND);
+    page->GetSizer()->Add(m_pInputBox, 0, wxEXPAND);
+}
+
+CProgramInputBox* COutputBar::GetInputBox()
+{
+    MakeTab(TAB_DEBUG);
+    return m_pInputBox;
+}
+
+void COutputBar::SetInputHandlers(CProgramInputBox::Handlers handlers)
+{
+    m_inputHandlers = std::move(handlers);
+    if (m_pInputBox != nullptr)
+        m_pInputBox->SetHandlers(m_inputHandlers);
+}
+
+void COutputBar::EnableInput(bool enable)
+{
+    m_bInputEnabled = enable;
+    if (m_pInputBox != nullptr)
+        m_pInputBox->Enable(enable);
 }
 
 void COutputBar::EchoInput(const std::string& text)
@@ -76,7 +139,7 @@ void COutputBar::EchoInput(const std::string& text)
 
 CScintillaView* COutputBar::GetTabView(int tab)
 {
-    if (tab < 0 || tab >= TAB_COUNT)
+    if (MakeTab(tab) == nullptr)
         return nullptr;
     FlushPending();
     return m_arrViews[tab];
@@ -84,21 +147,24 @@ CScintillaView* COutputBar::GetTabView(int tab)
 
 void COutputBar::ActivateTab(int tab)
 {
+    MakeTab(tab);
     if (tab != GetActiveIndex())
         SetActiveView(tab);
 }
 
 void COutputBar::ClearTab(int tab)
 {
-    if (tab < 0 || tab >= TAB_COUNT || m_arrViews[tab] == nullptr)
+    if (tab < 0 || tab >= TAB_COUNT)
         return;
     m_arrPending[tab].clear();
-    m_arrViews[tab]->ClearText();
+    if (m_arrViews[tab] != nullptr)
+        m_arrViews[tab]->ClearText();
 }
 
+// A tab that gets text gets its pane (a build, a run or a search uses it).
 void COutputBar::AppendTabText(int tab, const std::string& text)
 {
-    if (tab < 0 || tab >= TAB_COUNT || m_arrViews[tab] == nullptr || text.empty())
+    if (MakeTab(tab) == nullptr || text.empty())
         return;
     m_arrPending[tab] += text;
     SchedulePaint();

@@ -2,6 +2,8 @@
 // is queued and painted once per batch, so a program that prints a lot does not stall the
 // window; a double-click on a Build or Debug line jumps to the source line it names, one on a
 // Find in Files line to the hit it lists, and Escape in the pane cancels a Find in Files.
+// The tabs not in front at the start (Debug, Find in Files) get their panes just after the bar
+// is first painted, or sooner when they are used.
 #pragma once
 
 #include <chrono>
@@ -11,10 +13,12 @@
 #include <wx/timer.h>
 
 #include "app/CNotifyTabBar.h"
+#include "app/CProgramInputBox.h"
 
 class CCJMDIFrameWnd;
-class CProgramInputBox;
 class CScintillaView;
+class wxBookCtrlEvent;
+class wxPanel;
 
 class COutputBar : public CNotifyTabBar {
 public:
@@ -34,7 +38,12 @@ public:
     // Writes all queued text into the panes now.
     void FlushPending();
     // The input field under the Debug tab (none before the bar is created).
-    CProgramInputBox* GetInputBox() const { return m_pInputBox; }
+    CProgramInputBox* GetInputBox();
+    // Where the input field's lines go, and whether it takes any; kept for a field made later.
+    void SetInputHandlers(CProgramInputBox::Handlers handlers);
+    void EnableInput(bool enable);
+    // Makes the panes of every tab now.
+    void MakeAllTabs();
     // What the user sent the program, shown in the Debug tab as a terminal shows it.
     void EchoInput(const std::string& text);
 
@@ -48,7 +57,11 @@ protected:
     bool OnCreate() override;
 
 private:
-    void AddDebugPage();
+    // The tab's pane, made on its first use.
+    CScintillaView* MakeTab(int tab);
+    void MakeDebugPage(wxPanel* page);
+    void OnFirstPaint(wxPaintEvent& event);
+    void OnPageChanging(wxBookCtrlEvent& event);
     intptr_t OnMessageNotify(CScintillaView* view, wxStyledTextEvent& event);
     intptr_t OnFindNotify(CScintillaView* view, wxStyledTextEvent& event);
     void FocusEditorAfterJump();
@@ -59,7 +72,11 @@ private:
     bool AppendSomePending();
 
     CScintillaView* m_arrViews[TAB_COUNT] = {};
+    wxPanel* m_arrPages[TAB_COUNT] = {};   // the pages of the tabs made later
+    int m_arrPaneIds[TAB_COUNT] = {};   // their panes' ids, taken in tab order at creation
     CProgramInputBox* m_pInputBox = nullptr;
+    CProgramInputBox::Handlers m_inputHandlers;
+    bool m_bInputEnabled = false;
     std::string m_arrPending[TAB_COUNT];
     wxTimer m_timer;
     std::chrono::steady_clock::time_point m_lastTurn;

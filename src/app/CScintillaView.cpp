@@ -15,10 +15,11 @@ const wxEventTypeTag<wxStyledTextEvent>* const kForwarded[] = {
 };
 } // namespace
 
-CScintillaView::CScintillaView(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER)
+CScintillaView::CScintillaView(wxWindow* parent) : CScintillaView(parent, ReservePaneId()) {}
+
+CScintillaView::CScintillaView(wxWindow* parent, int paneId)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER), m_nEditorId(paneId)
 {
-    m_nEditorId = s_nNextPaneId++;
     if (m_editor.Create(this, m_nEditorId)) {
         m_editor.SetReadOnly(true);
         for (const auto* type : kForwarded)

@@ -11,6 +11,8 @@
 class CScintillaView : public wxPanel {
 public:
     explicit CScintillaView(wxWindow* parent);
+    // With a pane id taken earlier (ReservePaneId), for a pane made after others.
+    CScintillaView(wxWindow* parent, int paneId);
 
     CLuaEditor& GetEditor() { return m_editor; }
     const CLuaEditor& GetEditor() const { return m_editor; }
@@ -23,6 +25,7 @@ public:
 
     // The control id that the next pane's editor takes.
     static int PeekNextPaneId() { return s_nNextPaneId; }
+    static int ReservePaneId() { return s_nNextPaneId++; }
 
     CLuaEditor m_editor;
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <algorithm>
 
 #include "debugger/CDebugger.h"
 #include "debugger/CLuaDebugEngine.h"
@@ -83,6 +85,25 @@ void CBreakpointActions::StartRun()
         state.slots.clear();
         state.localCount = -1;
         state.reported = false;
+        state.nextTaken = NextTaken(state.rule.options, 0);
+        state.strings.clear();
+        state.stringsRef = LUA_NOREF;
+    }
+}
+
+long long CBreakpointActions::NextTaken(const BreakpointOptions& options, long long passes)
+{
+    constexpr long long never = std::numeric_limits<long long>::max();
+    const long long count = options.hitCount;
+    switch (options.hitRule) {
+    case BreakpointOptions::kOnPass:
+        return passes < count ? count : never;
+    case BreakpointOptions::kFromPass:
+        return std::max(passes + 1, count);
+    case BreakpointOptions::kEveryNthPass:
+        return count > 0 ? (passes / count + 1) * count : never;
+    default:
+        return passes + 1;
     }
 }
 
@@ -96,6 +117,7 @@ void CBreakpointActions::Adopt(const CBreakpointIndex& index)
             if (old.rule.line == rule.line && old.rule.path == rule.path && old.rule.options == rule.options) {
                 state = std::move(old);
                 old.functions[kCondition] = old.functions[kLog] = LUA_NOREF;
+                old.stringsRef = LUA_NOREF;
                 break;
             }
         }
@@ -103,10 +125,12 @@ void CBreakpointActions::Adopt(const CBreakpointIndex& index)
             state.wanted = ExpressionNames::OfExpression(rule.options.condition);
             for (const std::string& name : ExpressionNames::OfLogMessage(rule.options.log))
                 state.wanted.push_back(name);
-            state.simple.Parse(rule.options.condition);
+            state.native.Parse(rule.options.condition);
             state.localCount = -1;
+            Forget(state);
         }
         state.rule = rule;
+        state.nextTaken = NextTaken(rule.options, state.passes);
         states.push_back(std::move(state));
     }
     for (State& old : m_states)
@@ -133,27 +157,96 @@ void CBreakpointActions::EndRun()
 void CBreakpointActions::Forget(State& state)
 {
     lua_State* L = m_engine.GetState();
-    for (int& function : state.functions) {
-        if (L != nullptr && function != LUA_NOREF)
-            luaL_unref(L, LUA_REGISTRYINDEX, function);
-        function = LUA_NOREF;
+    for (int* ref : {&state.functions[kCondition], &state.functions[kLog], &state.stringsRef}) {
+        if (L != nullptr && *ref != LUA_NOREF)
+            luaL_unref(L, LUA_REGISTRYINDEX, *ref);
+        *ref = LUA_NOREF;
     }
+    state.strings.clear();
 }
 
-bool CBreakpointActions::Decide(lua_State* L, lua_Debug* ar, int rule)
+bool CBreakpointActions::InternStrings(lua_State* L, State& state)
+{
+    if (state.stringsRef != LUA_NOREF)
+        return true;
+    const std::vector<std::string>& strings = state.native.GetStrings();
+    lua_checkstack(L, 3);
+    lua_newtable(L);
+    const int table = lua_gettop(L);
+    state.strings.clear();
+    for (size_t i = 0; i < strings.size(); ++i) {
+        lua_pushlstring(L, strings[i].data(), strings[i].size());
+        state.strings.push_back(*LuaFrame::StackValue(L, lua_gettop(L)));
+        lua_rawseti(L, table, static_cast<int>(i) + 1);
+    }
+    state.stringsRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    return state.stringsRef != LUA_NOREF && state.stringsRef != LUA_REFNIL;
+}
+
+// Names are found as Lua finds them at this instruction: the last active local of the name,
+// else an upvalue, else a global.
+void CBreakpointActions::Bind(lua_State* L, lua_Debug* ar, int rule, CLineDecisions::Entry& entry)
+{
+    entry.kind = CLineDecisions::kLua;
+    if (rule < 0 || rule >= static_cast<int>(m_states.size()))
+        return;
+    State& state = m_states[static_cast<size_t>(rule)];
+    entry.state = &state;
+    if (state.rule.options.condition.empty()) {
+        entry.kind = CLineDecisions::kCount;
+        return;
+    }
+    if (!state.native.IsParsed() || !InternStrings(L, state))
+        return;
+    lua_checkstack(L, 2);
+    lua_getinfo(L, "f", ar);
+    const int function = lua_gettop(L);
+    const std::vector<std::string>& names = state.native.GetNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        CNativeCondition::Source source;
+        for (int n = 1;; ++n) {
+            const char* local = lua_getlocal(L, ar, n);
+            if (local == nullptr)
+                break;
+            lua_pop(L, 1);
+            if (names[i] == local)
+                source = {CNativeCondition::Source::kLocal, n - 1};
+        }
+        for (int n = 1; source.kind == CNativeCondition::Source::kGlobal; ++n) {
+            const char* upvalue = lua_getupvalue(L, function, n);
+            if (upvalue == nullptr)
+                break;
+            lua_pop(L, 1);
+            if (names[i] == upvalue)
+                source = {CNativeCondition::Source::kUpvalue, n - 1};
+        }
+        entry.sources[i] = source;
+    }
+    lua_settop(L, function - 1);
+    entry.quick = state.native.Quicken(entry.sources, state.strings.data());
+    entry.kind = CLineDecisions::kNative;
+}
+
+bool CBreakpointActions::Decide(lua_State* L, lua_Debug* ar, int rule, const CNativeCondition::Source* sources)
 {
     if (rule < 0 || rule >= static_cast<int>(m_states.size()))
         return true;
     State& state = m_states[rule];
     const BreakpointOptions& options = state.rule.options;
     if (!options.condition.empty()) {
-        const Outcome outcome = Call(L, ar, state, kCondition);
+        const CNativeCondition::Result native = sources != nullptr
+                                                    ? DecideNatively(L, state, sources, LuaFrame::Base(L))
+                                                    : CNativeCondition::kUndecided;
+        const Outcome outcome = native == CNativeCondition::kUndecided ? Call(L, ar, state, kCondition)
+                                : native == CNativeCondition::kTrue    ? kTrue
+                                                                       : kFalse;
         if (outcome == kFailed)
             return true;
         if (outcome == kFalse)
             return false;
     }
     ++state.passes;
+    state.nextTaken = NextTaken(options, state.passes);
     if (!options.TakesPass(state.passes))
         return false;
     if (!options.IsLogPoint())
@@ -206,7 +299,7 @@ int CBreakpointActions::PushBound(lua_State* L, lua_Debug* ar, const State& stat
     return lua_gettop(L) - base;
 }
 
-void CBreakpointActions::Bind(lua_State* L, lua_Debug* ar, State& state)
+void CBreakpointActions::BindSlots(lua_State* L, lua_Debug* ar, State& state)
 {
     lua_checkstack(L, 2);
     m_locals.clear();
@@ -245,18 +338,6 @@ void CBreakpointActions::Bind(lua_State* L, lua_Debug* ar, State& state)
     state.allLocal = m_slots.size() == state.wanted.size();
     for (const Slot& slot : m_slots)
         state.allLocal = state.allLocal && !slot.upvalue;
-    state.simpleLeft = SimpleSlot(state, state.simple.LeftName());
-    state.simpleRight = SimpleSlot(state, state.simple.RightName());
-}
-
-int CBreakpointActions::SimpleSlot(const State& state, const std::string& name)
-{
-    if (name.empty())
-        return 0;
-    for (size_t i = 0; i < state.slots.size(); ++i)
-        if (name == state.slots[i].name)
-            return static_cast<int>(i) + 1;
-    return -1;
 }
 
 CBreakpointActions::Outcome CBreakpointActions::Call(lua_State* L, lua_Debug* ar, State& state, Part part)
@@ -266,20 +347,10 @@ CBreakpointActions::Outcome CBreakpointActions::Call(lua_State* L, lua_Debug* ar
         return kFailed;
     int count = PushBound(L, ar, state);
     if (count < 0) {
-        Bind(L, ar, state);
+        BindSlots(L, ar, state);
         count = PushBound(L, ar, state);
         if (count < 0)
             return kFailed;
-    }
-    if (part == kCondition && state.simple.IsParsed() && state.simpleLeft >= 0 && state.simpleRight >= 0) {
-        const int base = lua_gettop(L) - count;
-        const CSimpleCondition::Result result =
-            state.simple.Decide(L, state.simpleLeft > 0 ? base + state.simpleLeft : 0,
-                                state.simpleRight > 0 ? base + state.simpleRight : 0);
-        if (result != CSimpleCondition::kUndecided) {
-            lua_pop(L, count);
-            return result == CSimpleCondition::kTrue ? kTrue : kFalse;
-        }
     }
     if (state.functions[part] == LUA_NOREF && !Compile(state, part)) {
         lua_pop(L, count);

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "debugger/CBreakpointIndex.h"
-#include "debugger/CSimpleCondition.h"
+#include "debugger/CLineDecisions.h"
+#include "debugger/CNativeCondition.h"
+#include "debugger/LuaFrame.h"
 #include "lua/LuaApi.h"
 
 class CLuaDebugEngine;
@@ -34,7 +36,34 @@ public:
     // `L`). True when the line stops: the condition held and the hit rule took the pass and it
     // is no log point, or an expression failed (reported once per rule in the Debug output).
     // Frames here may be left by longjmp (the memory cap), so they hold nothing to destroy.
-    bool Decide(lua_State* L, lua_Debug* ar, int rule);
+    // `sources`: where the names of the rule's condition are in this frame (Bind), or null.
+    bool Decide(lua_State* L, lua_Debug* ar, int rule, const CNativeCondition::Source* sources = nullptr);
+
+    // How the passes of rule `rule` at the running instruction of the line event `ar` are
+    // decided before the hook: `entry`'s kind (kCount, kNative or kLua), state, sources, quick.
+    void Bind(lua_State* L, lua_Debug* ar, int rule, CLineDecisions::Entry& entry);
+    // A pass decided before the hook is called, from the frame's values: true when it needs
+    // nothing more (the condition is false, or the hit rule does not take the pass, which is
+    // counted); false leaves it to Decide with nothing counted.
+    static bool PassesQuietly(lua_State* L, const CLineDecisions::Entry& entry)
+    {
+        State& state = *static_cast<State*>(entry.state);
+        if (entry.kind == CLineDecisions::kNative) {
+            const LuaFrame::Value* base = LuaFrame::Base(L);
+            const CNativeCondition::Result result =
+                entry.quick.IsSet()
+                    ? CNativeCondition::DecideQuick(entry.quick, base, base[-1].gc)
+                    : DecideNatively(L, state, entry.sources, base);
+            if (result != CNativeCondition::kTrue)
+                return result == CNativeCondition::kFalse;
+        } else if (entry.kind != CLineDecisions::kCount) {
+            return false;
+        }
+        if (state.passes + 1 >= state.nextTaken)
+            return false;
+        ++state.passes;
+        return true;
+    }
 
     // Passes counted for rule `rule` in this run (conditions that held only).
     long long GetPasses(int rule) const;
@@ -51,17 +80,18 @@ private:
     struct State {
         CBreakpointIndex::Rule rule;
         long long passes = 0;
+        long long nextTaken = 1;   // the next pass the hit rule takes
         int functions[kParts] = {LUA_NOREF, LUA_NOREF};
         std::vector<std::string> wanted;   // the names the expressions read
         std::vector<Slot> slots;           // the parameters the functions were compiled for
         int localCount = -1;               // the frame's active locals when bound; -1: not bound
         bool allLocal = false;             // every wanted name was found among the locals
         bool reported = false;
-        // A condition decided without Lua, and the slots (from 1) of its names: 0 for a
-        // literal, -1 for a name the frame does not have (a global: Lua decides).
-        CSimpleCondition simple;
-        int simpleLeft = -1;
-        int simpleRight = -1;
+        // The condition as decided without Lua, and the strings it needs (interned in the
+        // run's state, held by the registry reference).
+        CNativeCondition native;
+        std::vector<LuaFrame::Value> strings;
+        int stringsRef = LUA_NOREF;
     };
     enum Outcome { kFalse, kTrue, kFailed };
 
@@ -71,8 +101,22 @@ private:
     // longer has them where they were found.
     int PushBound(lua_State* L, lua_Debug* ar, const State& state);
     // Finds the wanted names in the frame anew.
-    void Bind(lua_State* L, lua_Debug* ar, State& state);
-    static int SimpleSlot(const State& state, const std::string& name);
+    void BindSlots(lua_State* L, lua_Debug* ar, State& state);
+    static CNativeCondition::Result DecideNatively(lua_State* L, const State& state,
+                                                   const CNativeCondition::Source* sources,
+                                                   const LuaFrame::Value* base)
+    {
+        CNativeCondition::Bound values;
+        values.base = base;
+        values.closure = base[-1].gc;
+        values.environment = LuaFrame::Environment(values.closure);
+        values.sources = sources;
+        values.strings = state.strings.data();
+        values.L = L;
+        return state.native.Decide(values);
+    }
+    static long long NextTaken(const BreakpointOptions& options, long long passes);
+    bool InternStrings(lua_State* L, State& state);
     Outcome Call(lua_State* L, lua_Debug* ar, State& state, Part part);
     bool Compile(State& state, Part part);
     void BuildSource(const State& state, Part part);

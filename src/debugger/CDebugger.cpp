@@ -542,6 +542,8 @@ void CDebugger::DispatchEvent(lua_State* L, lua_Debug* ar)
 {
     CDebugger* debugger = this;
     if (ar->event == LUA_HOOKLINE) {
+        if (__builtin_expect(LuaFrame::g_nState.load(std::memory_order_relaxed) == 0, 0))
+            LuaFrame::Check(L, ar);
         if (__builtin_expect(debugger->IsQuietLine(ar->currentline), 1))
             return;
         if (t_pExitJump != nullptr)
@@ -795,8 +797,10 @@ void CDebugger::OnLineHook(lua_State* L, lua_Debug* ar)
     int fileNumber = -1;
     const char* source = SourceOf(L, ar, fileNumber);
     // Chunks loaded from strings have no file: no query and no stop in any mode.
-    if (source == nullptr || source[0] != '@')
+    if (source == nullptr || source[0] != '@') {
+        LearnLine(L, ar, false, -1);
         return;
+    }
     const char* file = source + 1;
     if (modeStops && mode == DM_RUN_TO_CURSOR)
         modeStops = IsTargetFile(file);
@@ -811,7 +815,9 @@ void CDebugger::OnLineEvent(lua_State* L, lua_Debug* ar, const char* file, int f
     if (marked) {
         const int rule = m_workerIndex.RuleAt(fileNumber, line);
         if (rule >= 0)
-            marked = m_actions.Decide(L, ar, rule);
+            marked = m_actions.Decide(L, ar, rule, LearnLine(L, ar, true, rule));
+    } else {
+        LearnLine(L, ar, false, -1);
     }
     bool breakpoint = marked && Notify(WM_DEBUG_QUERY_BREAKPOINT, reinterpret_cast<uintptr_t>(file), line) != 0;
     if (breakpoint || modeStops)

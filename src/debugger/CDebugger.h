@@ -13,6 +13,7 @@
 #include "debugger/CBreakpointActions.h"
 #include "debugger/CBreakpointIndex.h"
 #include "debugger/CFunctionBreakpoints.h"
+#include "debugger/CLineDecisions.h"
 #include "debugger/CLuaDebugEngine.h"
 #include "debugger/CProgramOutput.h"
 #include "platform/CEvent.h"
@@ -72,6 +73,10 @@ public:
     // Every error the library raises in a thread other than the run's main one, before it
     // unwinds anything (the library's error path calls it; nothing else should).
     static void OnCoroutineError(lua_State* L);
+    // A line event of any state before the library calls its hook (CDebuggerLineFilter.cpp; the
+    // library's luaD_callhook, which this executable interposes, is its only caller): true when
+    // the run's hook would do nothing with it but count a breakpoint's pass.
+    static bool DecideLineBeforeHook(lua_State* L, int line);
     // A read of descriptor 0 for the program's standard input stream (CProgramStdin), on the
     // thread that runs the program: waits for input, and a Break meanwhile pauses the program at
     // the line that called the read, which then waits again; 0 (the end of the input) once the
@@ -243,6 +248,10 @@ private:
     void OnLineEvent(lua_State* L, lua_Debug* ar, const char* file, int fileNumber, int line, bool marked,
                      bool modeStops);
     void StopAt(lua_State* L, const char* file, int line);
+    // Keeps what the running instruction's line events need (CDebuggerLineFilter.cpp): nothing
+    // without `breakpoint`, else rule `rule`'s pass; where its condition's names are, or null.
+    const CNativeCondition::Source* LearnLine(lua_State* L, lua_Debug* ar, bool breakpoint, int rule);
+    __attribute__((noinline)) bool DecidePassBeforeHook(lua_State* L);
     // A Break that came while the program waits for input (CDebuggerInputWait.cpp).
     long ReadInput(char* buffer, std::size_t size);
     void PauseInRead();
@@ -428,6 +437,8 @@ private:
     // Worker only: the main thread's hook, and which running functions reach a breakpoint.
     HookState m_nHookState = kHookFull;
     CFunctionBreakpoints m_functions;
+    // The worker's: per instruction, what its line events need in Run mode.
+    CLineDecisions m_lines;
     // Worker only: m_workerIndex has breakpoints and lines can be turned on mid-function
     // without losing an event, so functions are told apart.
     bool m_bCanTrack = false;

@@ -45,6 +45,9 @@ public:
     // Decides every frame on `L`'s stack now, for a run that began with frames whose calls it
     // never saw (a host's state adopted mid-run): returns need not be watched for them.
     void LearnStack(lua_State* L, CBreakpointIndex& index);
+    // Changes with every Forget and every collection: what was learnt about a prototype under
+    // another stamp may be about another one at the same address.
+    uint64_t GetStamp() const { return Stamp(); }
     // Some frame below the running one may reach a breakpoint, so returns must be watched.
     bool NeedsReturns() const { return m_nReachTop != 0; }
 

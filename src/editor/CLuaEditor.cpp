@@ -69,8 +69,9 @@ intptr_t CLuaEditor::Call(int message, uintptr_t wParam, intptr_t lParam) const
 
 void CLuaEditor::InitSourceMargins()
 {
+    // Its width is measured once the styles' fonts are set (InitLuaStyles): each measure
+    // loads the fonts of every style.
     Call(SCI_SETMARGINTYPEN, 0, SC_MARGIN_NUMBER);
-    FitLineNumberMargin();
     Call(SCI_SETMARGINTYPEN, 1, SC_MARGIN_SYMBOL);
     Call(SCI_SETMARGINWIDTHN, 1, 10);
     Call(SCI_SETMARGINSENSITIVEN, 1, 1);

@@ -180,8 +180,10 @@ void CLuaView::Activate()
         // raise makes the whole main window repaint).
         if (parent == nullptr || parent->GetActiveChild() != frame)
             frame->Activate();
+        // A main window not shown yet (a document opened at the start) is not raised: that would
+        // show it before its menus are final, which then lays it out again.
         auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(frame));
-        if (top != nullptr && top != frame && !top->IsActive())
+        if (top != nullptr && top != frame && top->IsShown() && !top->IsActive())
             top->Raise();
     }
     // SCI_GRABFOCUS does not move the toolkit's keyboard focus: the window's own call does.

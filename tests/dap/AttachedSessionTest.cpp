@@ -16,24 +16,10 @@
 #include "debugger/DebugSession.h"
 #include "platform/Process.h"
 #include "project/BuildTestProject.h"
+#include "support/ExampleHostScript.h"
 #include "support/TestFiles.h"
 
 namespace {
-
-const char* const kFrames =
-    "local total = 0\n"                                                        // 1
-    "local function weigh(frame)\n"                                            // 2
-    "  local sum = 0\n"                                                        // 3
-    "  for i = 1, table.getn(frame.items) do\n"                                // 4
-    "    sum = sum + frame.items[i]\n"                                         // 5
-    "  end\n"                                                                  // 6
-    "  return sum\n"                                                           // 7
-    "end\n"                                                                    // 8
-    "function update(tick)\n"                                                  // 9
-    "  local frame = { tick = tick, name = \"frame\", items = { 1, 2, 3 } }\n" // 10
-    "  total = host.add(total, weigh(frame))\n"                                // 11
-    "  if math.mod(tick, 50) == 0 then host.log(\"tick \" .. tick .. \" total \" .. total) end\n" // 12
-    "end\n";                                                                   // 13
 
 // The example host on a socket of the project's directory, its output in files there.
 class CHost {
@@ -128,7 +114,7 @@ protected:
     }
 
     BuildTestProject build;
-    const std::string script = build.AddSource("frames.lua", kFrames);
+    const std::string script = build.AddSource("frames.lua", ExampleHostScript(50));
     CProjectFile& entry = *build.project.FindFile(script);
     CRecordingView view;
     CAttachedSession session{build.project, view, {"frame.name", "sum * 10"}};

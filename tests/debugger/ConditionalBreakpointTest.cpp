@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "DebugSession.h"
-#include "debugger/CSimpleCondition.h"
 #include "debugger/ExpressionNames.h"
+#include "debugger/LuaFrame.h"
 #include "lua/LuaApi.h"
 #include "project/CProjectFile.h"
 
@@ -64,6 +64,8 @@ TEST_P(ConditionalStops, TheLineStopsOnlyOnTheRightPasses)
     // Passes that do not stop never ask the front end.
     EXPECT_EQ(s.Messages({WM_DEBUG_QUERY_BREAKPOINT}).size(), GetParam().stops.size());
     EXPECT_NE(s.frame.output.find("total 55"), std::string::npos) << s.frame.output;
+    // The passes that do not stop were decided before the hook, from the frame's layout.
+    EXPECT_TRUE(LuaFrame::IsTrusted());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"", "3", {Number(3)}}, StopCase{"", ">=9", {Number(9), Number(10)}},
                       StopCase{"", "%4", {Number(4), Number(8)}},
                       // The hit count counts the passes whose condition held.
-                      StopCase{"i > 5", "2", {Number(7)}}));
+                      StopCase{"i > 5", "2", {Number(7)}},
+                      // Decided without Lua: arithmetic, not, and, or (total before line 3 runs).
+                      StopCase{"i + total > 30 and not (i == 9)", "", {Number(8), Number(10)}},
+                      StopCase{"i == 2 or i == 'x' or total == 36", "", {Number(2), Number(9)}},
+                      // Run by Lua: a concatenation.
+                      StopCase{"i .. '' == '6'", "", {Number(6)}}));
 
 TEST(ConditionalBreakpoints, AConditionThatFailsIsReportedOnceAndStops)
 {
@@ -176,44 +183,19 @@ TEST(ExpressionNamesTest, OnlyNamesReadFromTheFrameAreFound)
     EXPECT_EQ(ExpressionNames::OfLogMessage("a {x.y} b {{z}} {f(w)} c"), (Strings{"f", "w", "x"}));
 }
 
-// Every condition decided without Lua means what Lua makes of it, for values of each type.
-TEST(SimpleConditionTest, DecidesAsLuaDoesOrLeavesItToLua)
+
+// A global the environment's __index supplies, and a field a table's __index supplies, are read
+// as Lua reads them, also where the rest of the condition is decided without Lua.
+TEST(ConditionalBreakpoints, GlobalsAndFieldsFromAnIndexAreReadAsLuaReadsThem)
 {
-    lua_State* L = lua_open();
-    const char* const values[] = {"nil", "true", "false", "0", "4", "4.5", "-2", "'4'", "'abc'", "''", "{}", "print"};
-    const char* const conditions[] = {"a", "a == b", "a ~= b", "a < b", "a <= b", "a > b", "a >= b", "a == 4",
-                                      "a ~= 'abc'", "a < 4.5", "4 >= a", "a == nil", "a ~= false", "a == true"};
-    int decided = 0;
-    for (const char* condition : conditions) {
-        CSimpleCondition simple;
-        ASSERT_TRUE(simple.Parse(condition)) << condition;
-        for (const char* a : values) {
-            for (const char* b : values) {
-                const std::string setup = std::string("a = ") + a + "; b = " + b;
-                ASSERT_EQ(luaL_loadbuffer(L, setup.c_str(), setup.size(), "=setup") || lua_pcall(L, 0, 0, 0), 0);
-                const std::string check = std::string("return ") + condition;
-                ASSERT_EQ(luaL_loadbuffer(L, check.c_str(), check.size(), "=check"), 0);
-                const int status = lua_pcall(L, 0, 1, 0);
-                const bool holds = status == 0 && lua_toboolean(L, -1);
-                lua_settop(L, 0);
-                lua_getglobal(L, "a");
-                lua_getglobal(L, "b");
-                const int left = simple.LeftName() == "a" ? 1 : simple.LeftName() == "b" ? 2 : 0;
-                const int right = simple.RightName() == "a" ? 1 : simple.RightName() == "b" ? 2 : 0;
-                const CSimpleCondition::Result result = simple.Decide(L, left, right);
-                lua_settop(L, 0);
-                if (result == CSimpleCondition::kUndecided)
-                    continue;
-                ++decided;
-                EXPECT_EQ(status, 0) << condition << " with a=" << a << " b=" << b << " cannot be decided here";
-                EXPECT_EQ(result == CSimpleCondition::kTrue, holds) << condition << " with a=" << a << " b=" << b;
-            }
-        }
-    }
-    EXPECT_GT(decided, 1000);
-    lua_close(L);
-    for (const char* notSimple : {"a.b == 1", "f(x)", "a == b == c", "-a < 1", "a == 'x\\n'", "a and b", "nil", "4 == 4"}) {
-        CSimpleCondition simple;
-        EXPECT_FALSE(simple.Parse(notSimple)) << notSimple;
-    }
+    DebugSession s;
+    s.Add("main.lua", "local lib = loadlib('stdlib.dll')\n"
+                      "local box = setmetatable({size = 2}, {__index = function() return 4 end})\n"
+                      "setmetatable(getfenv(1), {__index = function(_, name) return name == 'limit' and 3 end})\n"
+                      "for i = 1, 6 do\n"
+                      "  box.size = box.size + 1\n"
+                      "end\n");
+    s.Entry("main.lua").SetBreakpointOptions(5, Options("i == limit or box.weight == i"));
+    ASSERT_TRUE(s.Go());
+    EXPECT_EQ(StopsOfI(s), (Strings{Number(3), Number(4)}));
 }

@@ -32,23 +32,9 @@
 #include "panes/IdeSession.h"
 #include "platform/Process.h"
 #include "project/CProjectFile.h"
+#include "support/ExampleHostScript.h"
 
 namespace {
-
-const char* const kFrames =
-    "local total = 0\n"                                                        // 1
-    "local function weigh(frame)\n"                                            // 2
-    "  local sum = 0\n"                                                        // 3
-    "  for i = 1, table.getn(frame.items) do\n"                                // 4
-    "    sum = sum + frame.items[i]\n"                                         // 5
-    "  end\n"                                                                  // 6
-    "  return sum\n"                                                           // 7
-    "end\n"                                                                    // 8
-    "function update(tick)\n"                                                  // 9
-    "  local frame = { tick = tick, name = \"frame\", items = { 1, 2, 3 } }\n" // 10
-    "  total = host.add(total, weigh(frame))\n"                                // 11
-    "  if math.mod(tick, 20) == 0 then host.log(\"tick \" .. tick .. \" total \" .. total) end\n" // 12
-    "end\n";                                                                   // 13
 
 std::string DebugTab(CMainFrame& frame)
 {
@@ -154,7 +140,7 @@ TEST(AttachToProgram, ByKeysAndTheRealDialogStopsStepsAndDetachesWhileTheHostRun
     ASSERT_NE(ide.Frame(), nullptr);
     CMainFrame& frame = *ide.Frame();
     ASSERT_TRUE(ide.NewProject());
-    CProjectFile* entry = ide.AddFile("frames.lua", kFrames);
+    CProjectFile* entry = ide.AddFile("frames.lua", ExampleHostScript(20));
     ASSERT_NE(entry, nullptr);
     CHostProcess host(ide.Dir().Path(), entry->GetPath());
     ASSERT_TRUE(host.Started());

@@ -1,0 +1,83 @@
+// Line events decided before the library calls the hook. In a function that holds a breakpoint
+// every line runs the hook, and the library's way there (saving the stack, the call record,
+// the hook's own frame) costs as much as a short line itself; a line that asks nothing, or the
+// pass of a conditional breakpoint whose condition is false or a hit count not yet reached,
+// needs none of it. The library calls luaD_callhook through its procedure linkage table, so this
+// executable's definition below sees each event first and hands on all others (and every event
+// until the frame layout is trusted, see LuaFrame.h).
+//
+// Only the run's own hook in Run mode is decided here, on the worker, with no index change
+// pending; what is decided is exactly what the hook would have decided (CLineDecisions learns
+// it from the hook's own decisions), and a pass it decides touches nothing but its count.
+#include <dlfcn.h>
+
+#include "debugger/CDebugger.h"
+
+namespace {
+
+using CallHookFunction = void (*)(lua_State*, int, int);
+
+} // namespace
+
+// The common case first and alone: a line no breakpoint is on.
+__attribute__((always_inline)) inline bool CDebugger::DecideLineBeforeHook(lua_State* L, int line)
+{
+    CDebugger* self = theDebugger;   // null when the process only serves hosts (their hook routes)
+    if (!LuaFrame::IsTrusted() || self == nullptr || LuaFrame::HookOf(L) != CLuaDebugEngine::DebugHook ||
+        self->m_pProgramHookThread.load(std::memory_order_relaxed) == L ||
+        self->m_nMode.load(std::memory_order_relaxed) != DM_RUN || self->m_bIndexPending.load(std::memory_order_relaxed))
+        return false;
+    if (__builtin_expect(!self->m_workerIndex.IsLineMarked(line), 1))
+        return true;
+    return self->DecidePassBeforeHook(L);
+}
+
+// Off the worker, Lua runs only while the worker waits in a stop (a watch that resumes a
+// coroutine): such events are not the run's, and are left to the hook, which ignores them.
+bool CDebugger::DecidePassBeforeHook(lua_State* L)
+{
+    if (m_bInspectable.load(std::memory_order_relaxed) || !LuaFrame::HooksAllowed(L))
+        return false;
+    const CLineDecisions::Entry* entry = m_lines.Find(LuaFrame::Instruction(L), m_functions.GetStamp());
+    if (entry == nullptr)
+        return false;
+    if (entry->kind == CLineDecisions::kNothing)
+        return true;
+    return CBreakpointActions::PassesQuietly(L, *entry);
+}
+
+const CNativeCondition::Source* CDebugger::LearnLine(lua_State* L, lua_Debug* ar, bool breakpoint, int rule)
+{
+    if (!LuaFrame::IsTrusted() || (breakpoint && rule < 0))
+        return nullptr;   // a plain breakpoint always stops
+    const void* at = LuaFrame::Instruction(L);
+    // Known already: a pass left to the hook (a condition that held, or Lua's).
+    if (const CLineDecisions::Entry* known = m_lines.Find(at, m_functions.GetStamp()))
+        return known->kind == CLineDecisions::kNative ? known->sources : nullptr;
+    CLineDecisions::Entry entry;
+    entry.at = at;
+    entry.rule = rule;
+    if (breakpoint)
+        m_actions.Bind(L, ar, rule, entry);
+    entry.stamp = m_functions.GetStamp();   // after Bind, which may have run the collector
+    m_lines.Put(entry);
+    const CLineDecisions::Entry* kept = m_lines.Find(entry.at, entry.stamp);
+    return kept != nullptr && kept->kind == CLineDecisions::kNative ? kept->sources : nullptr;
+}
+
+namespace {
+
+const CallHookFunction s_libraryCallHook = reinterpret_cast<CallHookFunction>(dlsym(RTLD_NEXT, "luaD_callhook"));
+
+__attribute__((noinline)) void CallLibraryHook(lua_State* L, int event, int line)
+{
+    s_libraryCallHook(L, event, line);
+}
+
+} // namespace
+
+extern "C" void luaD_callhook(lua_State* L, int event, int line)
+{
+    if (event != LUA_HOOKLINE || !CDebugger::DecideLineBeforeHook(L, line))
+        CallLibraryHook(L, event, line);
+}
