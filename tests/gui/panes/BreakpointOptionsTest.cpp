@@ -212,8 +212,7 @@ TEST_F(BreakpointOptionsInIde, AConditionMadeInTheMarginStopsOnlyOnItsPassAndThe
             EXPECT_EQ(texts(0).back(), "Enabled");
             list->GetList()->SetFocus();
             Key('e', wxMOD_ALT);   // Edit...: the nested dialog clears the condition
-            PumpEvents(200);
-            EXPECT_EQ(m_pEntry->FindBreakpointOptions(3), nullptr);
+            EXPECT_TRUE(WaitUntil([&] { return m_pEntry->FindBreakpointOptions(3) == nullptr; }, 5000));
             EXPECT_TRUE(m_pEntry->HasBreakpoint(3));
             list->GetList()->SetFocus();
             Key(WXK_DOWN);
