@@ -56,7 +56,7 @@ void CCliAttachSession::HandleEvent(const Json& event)
     if (name == "stopped") {
         m_bPaused = true;
         m_nFrame = 0;
-        PrintStop();
+        PrintStop(Text(body, "reason") == "exception" ? " error: " + Text(body, "text") : std::string());
     } else if (name == "continued") {
         m_bPaused = false;
     } else if (name == "output") {
@@ -72,13 +72,14 @@ void CCliAttachSession::HandleEvent(const Json& event)
 
 // ---- the stop block ---------------------------------------------------------------------------
 
-void CCliAttachSession::PrintStop()
+// `detail` follows the position (an error stop's message, as corvel-cli debug prints it).
+void CCliAttachSession::PrintStop(const std::string& detail)
 {
     m_frames = m_client.StackTrace();
     if (m_frames.empty())
         return;
     const CDapClient::Frame& top = m_frames[0];
-    CCliDebugView::PrintLine("stopped " + top.path + ":" + std::to_string(top.line));
+    CCliDebugView::PrintLine("stopped " + top.path + ":" + std::to_string(top.line) + detail);
     for (size_t row = 0; row < m_frames.size(); ++row)
         PrintRow(row);
     PrintFrame(0);

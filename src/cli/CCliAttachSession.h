@@ -35,7 +35,7 @@ private:
     bool Execute(const std::string& line);
     void Configure();
     void SetBreakpoints(const std::string& file);
-    void PrintStop();
+    void PrintStop(const std::string& detail);
     void PrintRow(size_t row);
     void PrintFrame(size_t row);
     void PrintWatch(size_t index, long long frameId);

@@ -669,6 +669,23 @@ test('an error only the host catches stops at its line with its locals, then goe
     }
 });
 
+test('corvel-cli debug --attach names the error at an error stop; the end of its commands lets the error go on to the host', { timeout: 60000 }, async (t) => {
+    const dir = workDir(t, { 'errors.lua': ERRORS });
+    const file = path.join(dir, 'errors.lua');
+    const plain = cp.spawnSync(HOST, ['-n', '5', 'errors.lua'], { cwd: dir, encoding: 'utf8' });
+    const host = await startHost(t, dir, 'errors.lua', ['-w', '-n', '5']);
+    const session = cp.spawn(CLI, ['debug', '--attach', host.address], { cwd: dir });
+    let stdout = '';
+    session.stdout.on('data', (d) => { stdout += d; });
+    session.stdin.end(['print limit', ''].join('\n'));
+    assert.equal(await new Promise((resolve) => session.on('close', resolve)), 0);
+    assert.match(stdout, new RegExp(`^stopped ${file}:4 error: errors\\.lua:4: tick 3 is over 2\n#0 .* \\| ${file}:4\n`));
+    assert.match(stdout, /local limit : number : 2\.000000/);
+    const end = await host.within(10000);
+    assert.equal(end.code, plain.status);
+    assert.equal(host.stderr.replace(/^host: debugger address .*\n/, ''), plain.stderr);
+});
+
 test('stock lua50 under LD_PRELOAD: an uncaught error stops once where it was raised (nested call, wrapped coroutine); continue or a disconnect there gives the same traceback', { timeout: 60000 }, async (t) => {
     const dir = workDir(t, { 'errors.lua': LUA50_ERRORS, 'coroutines.lua': LUA50_COROUTINES });
     for (const [script, leave, text, lines, locals] of [
