@@ -59,6 +59,17 @@ bool Run(const std::vector<std::string>& args)
     return Run(args, ignored);
 }
 
+// A program's first argument "<X" is taken off its arguments: X is its standard input (a text or
+// a file's name, as the measuring routine says); empty when there is none.
+std::string TakeInput(std::vector<std::string>& args)
+{
+    if (args.front()[0] != '<')
+        return {};
+    std::string input = args.front().substr(1);
+    args.erase(args.begin());
+    return input;
+}
+
 // Shortest processor times of kRepeats rounds, one run of each program per round (so a change in the
 // machine's load touches all alike), in seconds; empty when a run failed.
 // A program's arguments; a first argument "<TEXT" is its standard input instead.
@@ -69,11 +80,7 @@ std::vector<double> Times(const std::vector<std::vector<std::string>>& programs)
         for (size_t i = 0; i < programs.size(); ++i) {
             double seconds = 0;
             std::vector<std::string> args = programs[i];
-            std::string input;
-            if (args.front()[0] == '<') {
-                input = args.front().substr(1);
-                args.erase(args.begin());
-            }
+            const std::string input = TakeInput(args);
             if (!Run(args, seconds, input))
                 return {};
             times[i].push_back(seconds);
@@ -98,11 +105,7 @@ std::vector<double> WallTimes(const std::vector<std::vector<std::string>>& progr
     for (int round = 0; round < kRepeats; ++round) {
         for (size_t i = 0; i < programs.size(); ++i) {
             std::vector<std::string> args = programs[i];
-            std::string input;
-            if (args.front()[0] == '<') {
-                input = args.front().substr(1);
-                args.erase(args.begin());
-            }
+            const std::string input = TakeInput(args);
             const auto start = std::chrono::steady_clock::now();
             const ChildResult result = RunChild(args, input);
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -351,11 +354,7 @@ bool BestTimes(const std::vector<std::vector<std::string>>& programs, int rounds
     for (int round = 0; round < rounds; ++round) {
         for (size_t i = 0; i < programs.size(); ++i) {
             std::vector<std::string> args = programs[i];
-            std::string input;
-            if (args.front()[0] == '<') {
-                input = args.front().substr(1);
-                args.erase(args.begin());
-            }
+            const std::string input = TakeInput(args);
             double w = 0, c = 0;
             if (!TimeRun(args, input, w, c)) {
                 std::printf("failed: %s %s\n", args.front().c_str(), args.back().c_str());
