@@ -554,6 +554,12 @@ int main(int argc, char** argv)
         MeasureSpeed(self, root);
         return 0;
     }
+    // "debug_bench start" measures only the start-up rows (j) and (k).
+    if (only == "start") {
+        MeasureStart(root);
+        MeasureManyFiles(root);
+        return 0;
+    }
     // "debug_bench sessions" measures only the whole sessions.
     if (only != "sessions") {
         std::printf("debug_bench: best of %d runs (processor time), ratios to the plain interpreter\n", kRepeats);

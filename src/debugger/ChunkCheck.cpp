@@ -5,6 +5,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -69,19 +71,57 @@ int WaitWithDeadline(pid_t pid)
     }
 }
 
+// No real chunk comes near this size; a larger file is not one of ours.
+constexpr size_t kMaxChunkSize = size_t{1} << 30;
+
+// The chunk's bytes as the memo names them: their length and a hash of them. Empty when the
+// file cannot be read.
+std::string ContentOf(const std::string& chunk)
+{
+    std::string bytes;
+    if (!FileSystem::ReadFile(chunk, bytes, kMaxChunkSize))
+        return std::string();
+    return std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string_view>{}(bytes));
+}
+
+// The memo's text: the checker, the chunk's stamp and its content, one a line, and "settled"
+// when the chunk had settled by the time it was remembered.
+std::string MemoText(const std::string& checker, const std::string& stamp, const std::string& content, bool settled)
+{
+    return checker + "\n" + stamp + "\n" + content + "\n" + (settled ? "settled\n" : "");
+}
+
 } // namespace
 
+// A settled chunk with the stamp it had when it settled is not read. One remembered earlier
+// (just written: the build has only now linked it) is read and its bytes compared, since a
+// second write within the clock's tick could have kept the stamp.
 Result RunRemembered(const std::string& checker, const std::string& chunk, const std::string& memo,
                      std::string& reason)
 {
     const std::string stamp = FileStamp::Of(chunk);
+    if (stamp.empty())
+        return Run(checker, chunk, reason);
+    const bool settled = FileStamp::Of(chunk, true) == stamp;
     std::string remembered;
-    if (!stamp.empty() && FileSystem::ReadFile(memo, remembered, 4096) && remembered == checker + "\n" + stamp + "\n")
-        return kLoads;
+    std::string content;
+    if (FileSystem::ReadFile(memo, remembered, 4096) && remembered.starts_with(checker + "\n" + stamp + "\n")) {
+        if (settled && remembered.ends_with("\nsettled\n"))
+            return kLoads;
+        content = ContentOf(chunk);
+        if (!content.empty() && remembered.starts_with(MemoText(checker, stamp, content, false))) {
+            if (settled)
+                FileSystem::ReplaceFile(memo, MemoText(checker, stamp, content, true));
+            return kLoads;
+        }
+    }
+    if (content.empty())
+        content = ContentOf(chunk);
     const Result result = Run(checker, chunk, reason);
-    // Only a chunk that has settled, and was not rewritten while it was checked, is remembered.
-    if (result == kLoads && !stamp.empty() && FileStamp::Of(chunk, true) == stamp)
-        FileSystem::ReplaceFile(memo, checker + "\n" + stamp + "\n");   // a link in its place is not followed
+    // Only a chunk that was not rewritten while it was checked is remembered; a link in the
+    // memo's place is replaced, not followed.
+    if (result == kLoads && !content.empty() && FileStamp::Of(chunk) == stamp && ContentOf(chunk) == content)
+        FileSystem::ReplaceFile(memo, MemoText(checker, stamp, content, FileStamp::Of(chunk, true) == stamp));
     return result;
 }
 

@@ -18,9 +18,10 @@ enum Result {
 // damaged check ended.
 Result Run(const std::string& checker, const std::string& chunk, std::string& reason);
 
-// Run, remembered in the file `memo`: a chunk that loaded in a check and has not changed on
-// disk since (same inode, size, modification and change times) loads without a child, which
-// would cost about as much as starting the interpreter. Only kLoads is remembered.
+// Run, remembered in the file `memo`: a chunk that loaded in a check and has not changed since
+// (same inode, size, modification and change times, and, until it has settled, the same bytes)
+// loads without a child, which would cost about as much as starting the interpreter. Only
+// kLoads is remembered.
 Result RunRemembered(const std::string& checker, const std::string& chunk, const std::string& memo,
                      std::string& reason);
 

@@ -10,6 +10,7 @@
 #include "DebugSession.h"
 #include "debugger/ChunkCheck.h"
 #include "debugger/DebugTexts.h"
+#include "platform/FileStamp.h"
 #include "platform/Path.h"
 #include "support/TestFiles.h"
 
@@ -70,15 +71,30 @@ TEST(ChunkCheck, AnUnchangedChunkThatLoadedIsCheckedOnce)
         return TryReadText(runs, text) ? text.size() / 2 : 0;
     };
     std::string reason;
-    // Just written: not remembered, since another write within the clock's tick could keep
-    // its stamp.
+    // Just written (as a build has just linked it): remembered by its bytes too.
     EXPECT_EQ(ChunkCheck::RunRemembered(checker, chunk, memo, reason), ChunkCheck::kLoads);
     EXPECT_EQ(ChunkCheck::RunRemembered(checker, chunk, memo, reason), ChunkCheck::kLoads);
+    EXPECT_EQ(checks(), 1u);
+    // Other bytes of the same length written in place within the clock's tick may keep the
+    // stamp (here the memo is given the new one): they are still checked anew.
+    const std::string bytes = ReadText(chunk);
+    std::string other = bytes;
+    other.back() = static_cast<char>(other.back() ^ 1);
+    WriteText(chunk, other);
+    const std::string rewritten = ReadText(memo);
+    WriteText(memo, rewritten.substr(0, rewritten.find('\n') + 1) + FileStamp::Of(chunk) +
+                        rewritten.substr(rewritten.find('\n', rewritten.find('\n') + 1)));
+    ChunkCheck::RunRemembered(checker, chunk, memo, reason);
     EXPECT_EQ(checks(), 2u);
+    WriteText(chunk, bytes);
+    EXPECT_EQ(ChunkCheck::RunRemembered(checker, chunk, memo, reason), ChunkCheck::kLoads);
+    EXPECT_EQ(checks(), 3u);
+    // Settled: the stamp alone answers, the chunk is not read again.
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_EQ(ChunkCheck::RunRemembered(checker, chunk, memo, reason), ChunkCheck::kLoads);
     EXPECT_EQ(ChunkCheck::RunRemembered(checker, chunk, memo, reason), ChunkCheck::kLoads);
     EXPECT_EQ(checks(), 3u);
+    EXPECT_NE(ReadText(memo).find("\nsettled\n"), std::string::npos);
     // Another checker, and the same bytes written again, are checked anew.
     EXPECT_EQ(ChunkCheck::RunRemembered(CrashingChecker(s.build.dir), chunk, memo, reason), ChunkCheck::kDamaged);
     WriteText(chunk, ReadText(chunk));
