@@ -2,8 +2,7 @@
 #include "platform/FileStamp.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,16 +34,27 @@ bool LookAt(const char* path, Status& status, int directory)
     return true;
 }
 
+// Written without the C library's formatting, which cost more than the look itself for the
+// thousand objects of a large project's up-to-date check; the text is printf's "%u %u %d %d.%d %d.%d".
 std::string StampOf(const Status& status)
 {
     if (!status.isRegular)
         return std::string();
-    char text[160];
-    const int length = std::snprintf(text, sizeof text, "%" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%" PRId64
-                                     " %" PRId64 ".%" PRId64,
-                                     status.device, status.inode, status.size, status.time.seconds,
-                                     status.time.nanoseconds, status.changed.seconds, status.changed.nanoseconds);
-    return std::string(text, static_cast<size_t>(std::max(length, 0)));
+    std::string text;
+    text.reserve(112);
+    const auto put = [&text](auto number, const char* after) {
+        char digits[24];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+        text += after;
+    };
+    put(status.device, " ");
+    put(status.inode, " ");
+    put(status.size, " ");
+    put(status.time.seconds, ".");
+    put(status.time.nanoseconds, " ");
+    put(status.changed.seconds, ".");
+    put(status.changed.nanoseconds, "");
+    return text;
 }
 
 bool Look(const std::string& path, bool& isLink, FileSystem::FileTime& time, std::string& stamp)

@@ -2,6 +2,7 @@
 // compiling out-of-date files with luac, linking, stripping, listing and cleaning. Whether a
 // step runs is decided each time from the file times on disk.
 #include <sys/wait.h>
+#include <span>
 #include <system_error>
 #include <string_view>
 #include <unordered_map>
@@ -162,39 +163,46 @@ static bool IsStale(const std::string& input, const std::string& output)
 // No real chunk comes near this size; a larger file is not one of ours.
 constexpr size_t kMaxChunkSize = size_t{1} << 30;
 
+// Whether `sources` (a chunk's source names) are `files`, each with the '@' of a file name.
+template <typename Sources>
+static bool NamesExactly(const Sources& sources, std::span<const std::string> files)
+{
+    if (sources.size() != files.size())
+        return false;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (sources[i].size() != files[i].size() + 1 || sources[i][0] != '@' ||
+            std::string_view(sources[i]).substr(1) != files[i])
+            return false;
+    return true;
+}
+
 // Whether the chunk at `path` was compiled from exactly `files`, in this order: a chunk made
 // in another project directory, or linked from another file list, names other sources.
 // Reading every object and the whole debug chunk was most of an up-to-date build's time: a
 // chunk whose stamp is the one it had when it was last read is not read again. Without
 // `mayRead`, kUnknown when that is not remembered.
-static CBuildSurvey::Origin ChunkOrigin(const std::string& path, const std::vector<std::string>& files,
-                                        std::string stamp, bool mayRead)
+static CBuildSurvey::Origin ChunkOrigin(const std::string& path, std::span<const std::string> files,
+                                        const std::string& knownStamp, bool mayRead)
 {
-    if (stamp.empty())
-        stamp = FileStamp::Of(path);
+    const std::string stamp = knownStamp.empty() ? FileStamp::Of(path) : std::string();
+    const std::string& current = knownStamp.empty() ? stamp : knownStamp;
+    std::vector<std::string_view> remembered;
+    if (!current.empty() && SourcesMemo().Find(path, current, remembered))
+        return NamesExactly(remembered, files) ? CBuildSurvey::Origin::kOwn : CBuildSurvey::Origin::kOther;
+    if (!mayRead)
+        return CBuildSurvey::Origin::kUnknown;
+    std::string bytes;
     std::vector<std::string> sources;
-    if (stamp.empty() || !SourcesMemo().Find(path, stamp, sources)) {
-        if (!mayRead)
-            return CBuildSurvey::Origin::kUnknown;
-        std::string bytes;
-        if (!FileSystem::ReadFile(path, bytes, kMaxChunkSize) ||
-            !ChunkLines::ReadSources(bytes.data(), bytes.size(), sources))
-            return CBuildSurvey::Origin::kOther;
-        if (!stamp.empty() && FileStamp::Of(path, true) == stamp)
-            SourcesMemo().Remember(path, stamp, sources);
-    }
-    if (sources.size() != files.size())
+    if (!FileSystem::ReadFile(path, bytes, kMaxChunkSize) || !ChunkLines::ReadSources(bytes.data(), bytes.size(), sources))
         return CBuildSurvey::Origin::kOther;
-    for (size_t i = 0; i < files.size(); ++i)
-        if (sources[i].size() != files[i].size() + 1 || sources[i][0] != '@' ||
-            sources[i].compare(1, std::string::npos, files[i]) != 0)
-            return CBuildSurvey::Origin::kOther;
-    return CBuildSurvey::Origin::kOwn;
+    if (!current.empty() && FileStamp::Of(path, true) == current)
+        SourcesMemo().Remember(path, current, sources);
+    return NamesExactly(sources, files) ? CBuildSurvey::Origin::kOwn : CBuildSurvey::Origin::kOther;
 }
 
-static bool IsChunkOf(const std::string& path, const std::vector<std::string>& files, std::string stamp = std::string())
+static bool IsChunkOf(const std::string& path, const std::vector<std::string>& files, const std::string& stamp = std::string())
 {
-    return ChunkOrigin(path, files, std::move(stamp), true) == CBuildSurvey::Origin::kOwn;
+    return ChunkOrigin(path, files, stamp, true) == CBuildSurvey::Origin::kOwn;
 }
 
 bool CProjectFile::Compile()
@@ -216,7 +224,7 @@ bool CProjectFile::CompileTo(IBuildLog& log) const
 static CBuildSurvey::Origin ObjectOrigin(const std::string& object, const std::string& source, const std::string& stamp,
                                          bool mayRead)
 {
-    return ChunkOrigin(object, {source}, stamp, mayRead);
+    return ChunkOrigin(object, std::span<const std::string>(&source, 1), stamp, mayRead);
 }
 
 bool CProjectFile::IsOutOfDate() const

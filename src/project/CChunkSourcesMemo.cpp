@@ -2,8 +2,6 @@
 // of sources, the sources), so that any byte may appear in a path. A damaged memo is dropped.
 #include "project/CChunkSourcesMemo.h"
 
-#include <cstdlib>
-
 #include "platform/FileStamp.h"
 #include "platform/FileSystem.h"
 
@@ -11,24 +9,63 @@ namespace {
 
 constexpr size_t kMaxMemoSize = size_t{64} << 20;
 
-void PutField(std::string& out, const std::string& field)
+void PutField(std::string& out, std::string_view field)
 {
     out += std::to_string(field.size());
     out += ':';
     out += field;
 }
 
-bool TakeField(const std::string& in, size_t& at, std::string& field)
+// The field at `at` of `in`, and `at` moved past it; false for a damaged one.
+bool TakeField(std::string_view in, size_t& at, std::string_view& field)
 {
-    const size_t colon = in.find(':', at);
-    if (colon == std::string::npos || colon == at || colon - at > 12)
+    size_t length = 0;
+    size_t digits = 0;
+    for (; at + digits < in.size() && in[at + digits] >= '0' && in[at + digits] <= '9'; ++digits) {
+        if (digits == 12)
+            return false;
+        length = length * 10 + static_cast<size_t>(in[at + digits] - '0');
+    }
+    const size_t colon = at + digits;
+    if (digits == 0 || colon >= in.size() || in[colon] != ':' || length > in.size() - colon - 1)
         return false;
-    char* end = nullptr;
-    const unsigned long long length = std::strtoull(in.c_str() + at, &end, 10);
-    if (end != in.c_str() + colon || length > in.size() - colon - 1)
-        return false;
-    field.assign(in, colon + 1, length);
+    field = in.substr(colon + 1, length);
     at = colon + 1 + length;
+    return true;
+}
+
+// The number a count field holds; false unless it is all digits.
+bool TakeCount(std::string_view in, size_t& at, size_t& count)
+{
+    std::string_view text;
+    if (!TakeField(in, at, text) || text.empty() || text.size() > 12)
+        return false;
+    count = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        count = count * 10 + static_cast<size_t>(c - '0');
+    }
+    return true;
+}
+
+// An entry's fields from `at`: its stamp and its sources (into `sources` when given).
+bool TakeEntryFields(std::string_view in, size_t& at, std::string_view& stamp, std::vector<std::string_view>* sources)
+{
+    size_t count = 0;
+    if (!TakeField(in, at, stamp) || !TakeCount(in, at, count) || count > in.size() - at)
+        return false;
+    if (sources != nullptr) {
+        sources->clear();
+        sources->reserve(count);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        std::string_view source;
+        if (!TakeField(in, at, source))
+            return false;
+        if (sources != nullptr)
+            sources->push_back(source);
+    }
     return true;
 }
 
@@ -47,9 +84,16 @@ void CChunkSourcesMemo::Use(const std::string& file)
         Save();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_strFile = file;
-    m_entries.clear();
+    Clear();
     m_bLoaded = false;
     m_bChanged = false;
+}
+
+void CChunkSourcesMemo::Clear()
+{
+    m_entries.clear();
+    m_remembered.clear();
+    m_strRead.clear();
 }
 
 void CChunkSourcesMemo::Load()
@@ -57,32 +101,34 @@ void CChunkSourcesMemo::Load()
     m_bLoaded = true;
     m_strFileStamp = FileStamp::Of(m_strFile);
     std::string bytes;
-    if (m_strFile.empty() || !FileSystem::ReadFile(m_strFile, bytes, kMaxMemoSize))
-        return;
+    if (!m_strFile.empty() && FileSystem::ReadFile(m_strFile, bytes, kMaxMemoSize))
+        TakeText(std::move(bytes));
+}
+
+void CChunkSourcesMemo::TakeText(std::string bytes)
+{
+    Clear();
+    m_strRead = std::move(bytes);
+    const std::string_view text = m_strRead;
+    // An entry is at least a path, a stamp and a count, of a few bytes each.
+    m_entries.reserve(text.size() / 64 + 1);
     size_t at = 0;
-    std::string path, count;
-    while (at < bytes.size()) {
-        Entry entry;
-        if (!TakeField(bytes, at, path) || !TakeField(bytes, at, entry.stamp) || !TakeField(bytes, at, count)) {
-            m_entries.clear();
+    while (at < text.size()) {
+        std::string_view path, stamp;
+        if (!TakeField(text, at, path)) {
+            Clear();
             return;
         }
-        const unsigned long n = std::strtoul(count.c_str(), nullptr, 10);
-        if (n > bytes.size()) {
-            m_entries.clear();
+        const size_t start = at;
+        if (!TakeEntryFields(text, at, stamp, nullptr)) {
+            Clear();
             return;
         }
-        entry.sources.resize(n);
-        for (std::string& source : entry.sources)
-            if (!TakeField(bytes, at, source)) {
-                m_entries.clear();
-                return;
-            }
-        m_entries[path] = std::move(entry);
+        m_entries[path] = {text.substr(start, at - start), false};
     }
 }
 
-bool CChunkSourcesMemo::Find(const std::string& path, const std::string& stamp, std::vector<std::string>& sources)
+bool CChunkSourcesMemo::Find(const std::string& path, const std::string& stamp, std::vector<std::string_view>& sources)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bLoaded)
@@ -91,10 +137,9 @@ bool CChunkSourcesMemo::Find(const std::string& path, const std::string& stamp, 
     if (it == m_entries.end())
         return false;
     it->second.asked = true;
-    if (it->second.stamp != stamp)
-        return false;
-    sources = it->second.sources;
-    return true;
+    size_t at = 0;
+    std::string_view known;
+    return TakeEntryFields(it->second.fields, at, known, &sources) && known == stamp;
 }
 
 void CChunkSourcesMemo::Remember(const std::string& path, const std::string& stamp,
@@ -103,7 +148,18 @@ void CChunkSourcesMemo::Remember(const std::string& path, const std::string& sta
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_bLoaded)
         Load();
-    m_entries[path] = {stamp, sources, true};
+    std::string piece;
+    PutField(piece, path);
+    const size_t start = piece.size();
+    PutField(piece, stamp);
+    PutField(piece, std::to_string(sources.size()));
+    for (const std::string& source : sources)
+        PutField(piece, source);
+    const std::string_view text = m_remembered.emplace_back(std::move(piece));
+    const std::string_view key = text.substr(start - path.size(), path.size());
+    // An entry read from the file keeps its key, which holds the same bytes.
+    Entry& entry = m_entries.try_emplace(key).first->second;
+    entry = {text.substr(start), true};
     m_bChanged = true;
 }
 
@@ -123,14 +179,13 @@ void CChunkSourcesMemo::Save()
     std::string bytes;
     for (const auto& [path, entry] : m_entries) {
         PutField(bytes, path);
-        PutField(bytes, entry.stamp);
-        PutField(bytes, std::to_string(entry.sources.size()));
-        for (const std::string& source : entry.sources)
-            PutField(bytes, source);
+        bytes += entry.fields;
     }
     // A link planted in its place is replaced, not followed.
     if (FileSystem::ReplaceFile(m_strFile, bytes)) {
         m_bChanged = false;
         m_strFileStamp = FileStamp::Of(m_strFile);
+        // What was remembered piece by piece now lies in the text written.
+        TakeText(std::move(bytes));
     }
 }
