@@ -61,6 +61,13 @@ int CBreakpointIndex::Find(const char* file) const
     for (size_t i = 0; i < m_files.size(); ++i)
         if (std::strcmp(m_files[i].path.c_str(), file) == 0)
             return static_cast<int>(i);
+    // A normal absolute name (every source of the run's chunk) is its own normalised form.
+    if (Path::IsNormalAbsolute(file)) {
+        for (size_t i = 0; i < m_files.size(); ++i)
+            if (m_files[i].normalized == file)
+                return static_cast<int>(i);
+        return -1;
+    }
     // A chunk loaded by a relative name (dofile("lib.lua")) resolves against the current
     // directory, as the project's FindFile resolves it.
     const std::string normalized = Path::MakeAbsolute(file);
@@ -72,21 +79,35 @@ int CBreakpointIndex::Find(const char* file) const
 
 int CBreakpointIndex::Remember(const char* file)
 {
-    if ((m_nKnown + 1) * 4 > m_known.size() * 3) {
-        // Grown by starting over: each name is found again once, on its next use.
-        m_known.assign(m_known.empty() ? kFirstKnownSize : m_known.size() * 2, KnownName{});
-        m_nKnown = 0;
-    }
+    if ((m_nKnown + 1) * 4 > m_known.size() * 3)
+        GrowKnown();
+    KnownName& known = KnownSlot(file);
+    if (known.address == nullptr)
+        ++m_nKnown;
+    known.address = file;
+    known.text = file;
+    known.file = Find(file);
+    return known.file;
+}
+
+CBreakpointIndex::KnownName& CBreakpointIndex::KnownSlot(const char* file)
+{
     const size_t mask = m_known.size() - 1;
     size_t i = HashAddress(file) & mask;
     while (m_known[i].address != nullptr && m_known[i].address != file)
         i = (i + 1) & mask;
-    if (m_known[i].address == nullptr)
-        ++m_nKnown;
-    m_known[i].address = file;
-    m_known[i].text = file;
-    m_known[i].file = Find(file);
-    return m_known[i].file;
+    return m_known[i];
+}
+
+// The names met so far move to a table twice the size: a run of a thousand files meets a
+// thousand names, each found once.
+void CBreakpointIndex::GrowKnown()
+{
+    std::vector<KnownName> old(m_known.empty() ? kFirstKnownSize : m_known.size() * 2);
+    old.swap(m_known);
+    for (KnownName& name : old)
+        if (name.address != nullptr)
+            KnownSlot(name.address) = std::move(name);
 }
 
 int CBreakpointIndex::FindFile(const char* file)

@@ -80,6 +80,8 @@ private:
 
     int Find(const char* file) const;
     int Remember(const char* file);
+    KnownName& KnownSlot(const char* file);
+    void GrowKnown();
 
     bool m_bFilled = false;
     std::vector<File> m_files;

@@ -79,23 +79,22 @@ bool IsAbsolute(const std::string& path)
 
 // Whether the components of `path` from `start` on are all names: none empty, "." or "..", and
 // no separator at the end.
-static bool HasOnlyNames(const std::string& path, size_t start)
+static bool HasOnlyNames(std::string_view path, size_t start)
 {
     for (;;) {
         const size_t slash = path.find('/', start);
-        const size_t end = slash == std::string::npos ? path.size() : slash;
+        const size_t end = slash == std::string_view::npos ? path.size() : slash;
         const size_t length = end - start;
         if (length == 0 || (length == 1 && path[start] == '.') ||
             (length == 2 && path[start] == '.' && path[start + 1] == '.'))
             return false;
-        if (slash == std::string::npos)
+        if (slash == std::string_view::npos)
             return true;
         start = slash + 1;
     }
 }
 
-// An absolute path that Normalize would leave as it is.
-static bool IsNormalAbsolute(const std::string& path)
+bool IsNormalAbsolute(std::string_view path)
 {
     if (path.empty() || path[0] != '/')
         return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Path {
 
@@ -15,6 +16,8 @@ std::string Join(const std::string& dir, const std::string& rest);
 // Resolves "." and "..", collapses "//", drops a trailing '/' (except for "/" itself).
 // ".." above the root stays at the root; a relative path keeps leading ".." components.
 std::string Normalize(const std::string& path);
+// An absolute path that Normalize would leave as it is (no ".", ".." or empty part).
+bool IsNormalAbsolute(std::string_view path);
 
 // The path of `target` relative to directory `dir`, as the shell forms it: "./main.lua" for a
 // file in dir, "../lib/util.lua" one level up, "." for dir itself. Both are made absolute first.
