@@ -50,6 +50,7 @@ struct CMessageCarrier::Impl {
     std::deque<PendingCall*> queue;
     std::atomic<size_t> queuedCount{0};       // queue.size(), readable without the lock
     mutable std::atomic<bool> woken{false};   // a Wake not yet seen by a wait
+    mutable bool lastWaitServed = true;       // owner only: the last wait did not time out
     std::function<void()> wakeUp;
     int blockedSenders = 0;
     bool closing = false;
@@ -177,15 +178,19 @@ void CMessageCarrier::Wake()
         wakeUp();
 }
 
+// The spin pays while calls come one after another (a printing program); a wait that timed out
+// spins not at the next one, or an owner that polls a quiet run would keep a core busy.
 bool CMessageCarrier::WaitMessage(int milliseconds) const
 {
-    if (milliseconds > 0 && SpinFor([this] { return m_pImpl->queuedCount.load() > 0 || m_pImpl->woken.load(); })) {
+    if (milliseconds > 0 && m_pImpl->lastWaitServed &&
+        SpinFor([this] { return m_pImpl->queuedCount.load() > 0 || m_pImpl->woken.load(); })) {
         m_pImpl->woken.store(false);
         return m_pImpl->queuedCount.load() > 0;
     }
     std::unique_lock<std::mutex> lock(m_pImpl->mutex);
-    m_pImpl->queued.wait_for(lock, std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds),
-                             [this] { return !m_pImpl->queue.empty() || m_pImpl->woken.load(); });
+    m_pImpl->lastWaitServed =
+        m_pImpl->queued.wait_for(lock, std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds),
+                                 [this] { return !m_pImpl->queue.empty() || m_pImpl->woken.load(); });
     m_pImpl->woken.store(false);
     return !m_pImpl->queue.empty();
 }
