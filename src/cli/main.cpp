@@ -1,5 +1,6 @@
 // corvel-cli: the IDE's core driven from a terminal, for scripting and CI.
 #include <cstdio>
+#include <malloc.h>
 #include <new>
 #include <string>
 
@@ -37,6 +38,10 @@ static int RunCommand(const CliCommand& command, const CliArgs& args)
 
 int main(int argc, char** argv)
 {
+    // One heap for every thread: each thread's first allocation would otherwise map an arena
+    // of its own (the up-to-date check's helpers, the program's worker), and a run's growing
+    // heap would be changed page by page, each change flushing every core's mappings.
+    mallopt(M_ARENA_MAX, 1);
     if (argc < 2) {
         PrintUsage(stderr);
         return 1;
