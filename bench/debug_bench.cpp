@@ -477,24 +477,25 @@ void MeasureStart(const std::string& root)
                 (cpu[1] - cpu[0]) * 1e3, (cpu[2] - cpu[0]) * 1e3);
 }
 
-// (k): fib(27) with 1,000 small files beside it, one breakpoint in one of them.
-void MeasureManyFiles(const std::string& root)
+// (k): fib(27) with 1,000 small files beside it, one breakpoint in one of them; (k0): the same
+// files with a main that does nothing, so the start's own cost per file is not lost in fib's
+// run-to-run spread.
+void MeasureManyFiles(const std::string& root, const char* row, const char* what, const std::string& prefix,
+                      const std::string& main)
 {
-    const std::string fib = "local function fib(n)\n  if n < 2 then return n end\n"
-                            "  return fib(n - 1) + fib(n - 2)\nend\nlocal r = fib(27)\n";
-    std::vector<std::pair<std::string, std::string>> sources = {{"main.lua", fib}};
+    std::vector<std::pair<std::string, std::string>> sources = {{"main.lua", main}};
     for (int i = 1; i <= 1000; ++i) {
         const std::string n = std::to_string(i);
         sources.emplace_back("f" + n + ".lua", "local M = {}\nfunction M.f(x)\n  return x + " + n +
                                                    "\nend\nlocal function g(y)\n  return y * 2\nend\nM.g = g\n"
                                                    "return M\n");
     }
-    const std::string many = root + "/many";
-    const std::string one = root + "/one";
+    const std::string many = root + "/" + prefix + "many";
+    const std::string one = root + "/" + prefix + "one";
     // The same two files with the same breakpoint, without the other 999.
     if (!MakeSessionProject(many, sources, {{"f500.lua", 3}}) ||
         !MakeSessionProject(one, {sources[0], sources[500]}, {{"f500.lua", 3}})) {
-        std::printf("(k) could not set up the projects\n");
+        std::printf("%s could not set up the projects\n", row);
         return;
     }
     WriteText(root + "/go", "go\n");
@@ -509,9 +510,18 @@ void MeasureManyFiles(const std::string& root)
         return;
     const double perFile = ((wall[2] - wall[3]) - (wall[0] - wall[1])) / 999;
     const double perFileRun = ((wall[4] - wall[5]) - (wall[0] - wall[1])) / 999;
-    std::printf("(k) fib(27) in 1,000 files: lua %.3fs | debug %.2fx lua | run %.2fx lua | per file over the"
+    std::printf("%s %s in 1,000 files: lua %.3fs | debug %.2fx lua | run %.2fx lua | per file over the"
                 " two-file project: debug %.1f us, run %.1f us (wall)\n",
-                wall[0], wall[2] / wall[0], wall[4] / wall[0], perFile * 1e6, perFileRun * 1e6);
+                row, what, wall[0], wall[2] / wall[0], wall[4] / wall[0],
+                perFile * 1e6, perFileRun * 1e6);
+}
+
+void MeasureManyFiles(const std::string& root)
+{
+    MeasureManyFiles(root, "(k)", "fib(27)", "",
+                     "local function fib(n)\n  if n < 2 then return n end\n"
+                     "  return fib(n - 1) + fib(n - 2)\nend\nlocal r = fib(27)\n");
+    MeasureManyFiles(root, "(k0)", "nothing", "k0-", "local r = 1\n");
 }
 
 void MeasureSpeed(const std::string& self, const std::string& root)
