@@ -38,7 +38,9 @@ struct SharedState {
 
 unsigned COrderedJobs::GetWorkerCount()
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Read once: the library asks the system's file of online processors at every call, and a
+    // build asks at each of its steps.
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return WorkerLimit() == 0 ? cores : std::min(cores, WorkerLimit());
 }
 
