@@ -9,7 +9,7 @@
 // Atomic: an agent makes and ends engines on several threads of its own.
 std::atomic<CLuaDebugEngine*> theEngine{nullptr};
 
-CLuaDebugEngine::CLuaDebugEngine() : m_L(nullptr), m_hModules{}, m_nModules(0)
+CLuaDebugEngine::CLuaDebugEngine() : m_L(nullptr), m_nModules(0)
 {
     theEngine.store(this);
 }

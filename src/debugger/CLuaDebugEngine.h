@@ -117,6 +117,8 @@ private:
 
     lua_State* m_L;
     bool m_bAdopted = false;
+    // Only the first m_nModules are ever read: left uncleared, the table's pages are not touched
+    // at every start.
     DynamicLibrary::Module m_hModules[kMaxModules];
     int m_nModules;
 
