@@ -477,11 +477,12 @@ void MeasureStart(const std::string& root)
                 (cpu[1] - cpu[0]) * 1e3, (cpu[2] - cpu[0]) * 1e3);
 }
 
-// (k): fib(27) with 1,000 small files beside it, one breakpoint in one of them; (k0): the same
-// files with a main that does nothing, so the start's own cost per file is not lost in fib's
-// run-to-run spread.
+// (k): fib(27) with 1,000 small files beside it, one breakpoint in one of them, timed right after
+// the build; (k0): the same files with a main that does nothing, so the start's own cost per file
+// is not lost in fib's run-to-run spread, timed once the build's outputs have settled (objects
+// written less than 2 s before are read again at each up-to-date check).
 void MeasureManyFiles(const std::string& root, const char* row, const char* what, const std::string& prefix,
-                      const std::string& main)
+                      const std::string& main, bool settled)
 {
     std::vector<std::pair<std::string, std::string>> sources = {{"main.lua", main}};
     for (int i = 1; i <= 1000; ++i) {
@@ -500,6 +501,14 @@ void MeasureManyFiles(const std::string& root, const char* row, const char* what
     }
     WriteText(root + "/go", "go\n");
     std::vector<double> wall, cpu;
+    if (settled) {
+        usleep(2100000);
+        // Each check remembers what it read of the settled outputs.
+        if (!BestTimes({{"<" + root + "/go", kBin + "/corvel-cli", "debug", many + "/Bench.lpr"},
+                        {"<" + root + "/go", kBin + "/corvel-cli", "debug", one + "/Bench.lpr"}},
+                       1, wall, cpu))
+            return;
+    }
     if (!BestTimes({{kBin + "/lua", many + "/Output/Bench.debug"},
                     {kBin + "/lua", one + "/Output/Bench.debug"},
                     {"<" + root + "/go", kBin + "/corvel-cli", "debug", many + "/Bench.lpr"},
@@ -511,17 +520,18 @@ void MeasureManyFiles(const std::string& root, const char* row, const char* what
     const double perFile = ((wall[2] - wall[3]) - (wall[0] - wall[1])) / 999;
     const double perFileRun = ((wall[4] - wall[5]) - (wall[0] - wall[1])) / 999;
     std::printf("%s %s in 1,000 files: lua %.3fs | debug %.2fx lua | run %.2fx lua | per file over the"
-                " two-file project: debug %.1f us, run %.1f us (wall)\n",
-                row, what, wall[0], wall[2] / wall[0], wall[4] / wall[0],
-                perFile * 1e6, perFileRun * 1e6);
+                " two-file project: debug %.1f us, run %.1f us (wall%s)\n",
+                row, what, wall[0], wall[2] / wall[0], wall[4] / wall[0], perFile * 1e6, perFileRun * 1e6,
+                settled ? ", outputs settled" : "");
 }
 
 void MeasureManyFiles(const std::string& root)
 {
     MeasureManyFiles(root, "(k)", "fib(27)", "",
                      "local function fib(n)\n  if n < 2 then return n end\n"
-                     "  return fib(n - 1) + fib(n - 2)\nend\nlocal r = fib(27)\n");
-    MeasureManyFiles(root, "(k0)", "nothing", "k0-", "local r = 1\n");
+                     "  return fib(n - 1) + fib(n - 2)\nend\nlocal r = fib(27)\n", false);
+    MeasureManyFiles(root, "(k0)", "nothing", "k0-", "local r = 1\n", false);
+    MeasureManyFiles(root, "(k0)", "nothing", "k0s-", "local r = 1\n", true);
 }
 
 void MeasureSpeed(const std::string& self, const std::string& root)
