@@ -1,6 +1,7 @@
 // Start-up of the IDE against a bare wx window on the same libraries, in one run: the time
 // from starting the program to its main window shown and painted, and its memory then (RSS
-// and PSS from /proc). Needs a display: run it under xvfb-run -a.
+// and PSS from /proc). Needs a display: run it under xvfb-run -a. Arguments: the number of
+// rounds (9), then optionally another build of corvel (an earlier one) timed in the same rounds.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -125,6 +126,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const std::string other = argc > 2 ? argv[2] : "";
     const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("corvel-startup-" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch / "config");
     const std::string bin = CORVEL_BIN_DIR;
@@ -133,9 +135,13 @@ int main(int argc, char** argv)
     // Taken in turn, so a machine busy with other work weighs on both alike.
     // The IDE skips the toolkit's probe of the GL driver (it draws nothing with GL); the bare
     // window is timed both ways, and the one that skips the probe too is the floor.
-    std::vector<Sample> ideSamples, bareSamples, bareNoGlSamples;
+    std::vector<Sample> ideSamples, bareSamples, bareNoGlSamples, otherSamples;
+    if (!other.empty())
+        StartOnce(other, scratch);
     for (int i = 0; i < runs; ++i) {
         ideSamples.push_back(StartOnce(bin + "/corvel", scratch));
+        if (!other.empty())
+            otherSamples.push_back(StartOnce(other, scratch));
         bareSamples.push_back(StartOnce(bin + "/bare_window", scratch));
         bareNoGlSamples.push_back(StartOnce(bin + "/bare_window", scratch, "GDK_GL=disable"));
     }
@@ -162,9 +168,22 @@ int main(int argc, char** argv)
     row("bare AUI frame + one STC, as is", bare);
     ratio("corvel / bare, GL skipped", bareNoGl, "(targets: shown <= 1.2x, memory <= 1.2x)");
     ratio("corvel / bare, as is", bare, "");
+    if (!other.empty()) {
+        const Sample earlier = Median(otherSamples);
+        if (earlier.seconds < 0) {
+            std::fprintf(stderr, "%s was not shown within 20 s\n", other.c_str());
+            return 1;
+        }
+        row(other.c_str(), earlier);
+        std::printf("%-38s %6.2fx\n", "that corvel / bare, GL skipped", earlier.seconds / bareNoGl.seconds);
+    }
     PrintRatios("corvel / bare, GL skipped, per round", ideSamples, bareNoGlSamples);
+    if (!other.empty())
+        PrintRatios("that corvel / bare, GL skipped, per round", otherSamples, bareNoGlSamples);
     PrintSpread("corvel", ideSamples);
     PrintSpread("bare", bareSamples);
     PrintSpread("bare-gl", bareNoGlSamples);
+    if (!other.empty())
+        PrintSpread("that", otherSamples);
     return 0;
 }
