@@ -28,11 +28,9 @@
 #include "project/CProjectFile.h"
 
 CDebugger* theDebugger = nullptr;
+constinit thread_local std::jmp_buf* CDebugger::t_pExitJump = nullptr;
 
 namespace {
-
-// The worker's way back to its start function; null on every other thread.
-thread_local std::jmp_buf* t_pExitJump = nullptr;
 
 // theDebugger as the hook sees it: file-local, so reaching it at every event is one load.
 CDebugger* s_pHookTarget = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <csetjmp>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -77,6 +78,9 @@ public:
     // library's luaD_callhook, which this executable interposes, is its only caller): true when
     // the run's hook would do nothing with it but count a breakpoint's pass.
     static bool DecideLineBeforeHook(lua_State* L, int line);
+    // The same for a call, return or tail return event: true when the run's hook would only
+    // have counted it, and it has been counted.
+    static bool DecideCallBeforeHook(lua_State* L, int event);
     // A read of descriptor 0 for the program's standard input stream (CProgramStdin), on the
     // thread that runs the program: waits for input, and a Break meanwhile pauses the program at
     // the line that called the read, which then waits again; 0 (the end of the input) once the
@@ -270,6 +274,8 @@ private:
     // The hook's controller and whether this thread is a run's worker.
     static CDebugger* HookTarget();
     static bool IsWorkerThread();
+    // The worker's way back to its start function; null on every other thread.
+    static constinit thread_local std::jmp_buf* t_pExitJump;
 
     // The run's mode: the commands set it on the user-interface thread while the worker runs
     // or waits, the worker reads it at every hook event and resets it to DM_RUN at a stop.
@@ -319,12 +325,19 @@ private:
         }
         const CFunctionBreakpoints::Reach reach =
             isCall ? m_functions.AtCall(L, ar, m_workerIndex) : m_functions.AtReturn(L, ar, m_workerIndex);
-        if (reach == CFunctionBreakpoints::kC)
-            return;
-        const HookState state = reach == CFunctionBreakpoints::kNone ? WithoutLines() : kHookFull;
+        const HookState state = StateFor(reach);
         if (__builtin_expect(state != m_nHookState, 0))
             SetHook(L, state);
     }
+    // The hook a tracked call or return into a function of `reach` wants (a C function's runs no
+    // lines, so its caller's stays).
+    HookState StateFor(CFunctionBreakpoints::Reach reach) const
+    {
+        if (reach == CFunctionBreakpoints::kC)
+            return m_nHookState;
+        return reach == CFunctionBreakpoints::kNone ? WithoutLines() : kHookFull;
+    }
+    bool DecideTrackedCall(lua_State* L, int event);
     void RetuneHook(lua_State* L);
     bool ModeWantsStop(lua_State* L, lua_Debug* ar, int mode);
     bool StepDepthReached(lua_State* L, lua_Debug* ar, bool over);

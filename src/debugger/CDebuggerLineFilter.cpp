@@ -1,14 +1,17 @@
-// Line events decided before the library calls the hook. In a function that holds a breakpoint
+// Hook events decided before the library calls the hook. In a function that holds a breakpoint
 // every line runs the hook, and the library's way there (saving the stack, the call record,
 // the hook's own frame) costs as much as a short line itself; a line that asks nothing, or the
 // pass of a conditional breakpoint whose condition is false or a hit count not yet reached,
-// needs none of it. The library calls luaD_callhook through its procedure linkage table, so this
-// executable's definition below sees each event first and hands on all others (and every event
-// until the frame layout is trusted, see LuaFrame.h).
+// needs none of it. Nor does a call or return in Run mode that enters or leaves a function
+// whose reach is known and keeps the hook as it is, which is most calls of a program with
+// breakpoints elsewhere. The library calls luaD_callhook through its procedure linkage table,
+// so this executable's definition below sees each event first and hands on all others (and
+// every event until the frame layout is trusted, see LuaFrame.h and CallFrameProbe.h).
 //
 // Only the run's own hook in Run mode is decided here, on the worker, with no index change
 // pending; what is decided is exactly what the hook would have decided (CLineDecisions learns
-// it from the hook's own decisions), and a pass it decides touches nothing but its count.
+// it from the hook's own decisions, CFunctionBreakpoints keeps the reach the hook found), and
+// a pass it decides touches nothing but its count.
 #include <dlfcn.h>
 
 #include "debugger/CDebugger.h"
@@ -46,6 +49,41 @@ bool CDebugger::DecidePassBeforeHook(lua_State* L)
     return CBreakpointActions::PassesQuietly(L, *entry);
 }
 
+// A call or return of the run's main thread on the worker, tracked in Run mode: decided here
+// when the callee (or the function returned to) is known already and the hook stays as it is,
+// which is nearly every event of a program that runs no breakpoint's function. The library's
+// hook permission is honoured, so nothing here runs inside a hook or a stop.
+__attribute__((always_inline)) inline bool CDebugger::DecideCallBeforeHook(lua_State* L, int event)
+{
+    CDebugger* self = theDebugger;
+    if (self == nullptr || t_pExitJump == nullptr || !CallFrameProbe::IsTrusted() || L != self->m_engine.m_L ||
+        LuaFrame::HookOf(L) != CLuaDebugEngine::DebugHook || !LuaFrame::HooksAllowed(L) || !self->m_bCanTrack ||
+        self->m_pProgramHookThread.load(std::memory_order_relaxed) == L ||
+        self->m_nMode.load(std::memory_order_relaxed) != DM_RUN || self->m_bIndexPending.load(std::memory_order_relaxed))
+        return false;
+    return self->DecideTrackedCall(L, event);
+}
+
+// What OnCallEvent and TrackCall would do, without the hook record: the depth, the slot's
+// source, the reach; anything that would change the hook is left to the hook.
+__attribute__((always_inline)) inline bool CDebugger::DecideTrackedCall(lua_State* L, int event)
+{
+    if (event == LUA_HOOKTAILRET) {
+        --m_nDepth;
+        return true;
+    }
+    const unsigned slot = LuaFrame::CallSlot(L);
+    const bool isCall = event == LUA_HOOKCALL;
+    CFunctionBreakpoints::Reach reach;
+    if (!(isCall ? m_functions.KnownCall(L, slot, reach) : m_functions.KnownReturn(slot, reach)) ||
+        StateFor(reach) != m_nHookState)
+        return false;
+    m_nDepth += isCall ? 1 : -1;
+    if (isCall && slot < kSlots)
+        m_slots[slot].source = nullptr;
+    return true;
+}
+
 const CNativeCondition::Source* CDebugger::LearnLine(lua_State* L, lua_Debug* ar, bool breakpoint, int rule)
 {
     if (!LuaFrame::IsTrusted() || (breakpoint && rule < 0))
@@ -78,6 +116,11 @@ __attribute__((noinline)) void CallLibraryHook(lua_State* L, int event, int line
 
 extern "C" void luaD_callhook(lua_State* L, int event, int line)
 {
-    if (event != LUA_HOOKLINE || !CDebugger::DecideLineBeforeHook(L, line))
-        CallLibraryHook(L, event, line);
+    if (event == LUA_HOOKLINE) {
+        if (CDebugger::DecideLineBeforeHook(L, line))
+            return;
+    } else if (event != LUA_HOOKCOUNT && CDebugger::DecideCallBeforeHook(L, event)) {
+        return;
+    }
+    CallLibraryHook(L, event, line);
 }

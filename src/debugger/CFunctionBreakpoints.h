@@ -55,25 +55,35 @@ public:
     __attribute__((always_inline)) Reach AtCall(lua_State* L, lua_Debug* ar, CBreakpointIndex& index)
     {
         const void* closure = CallFrameProbe::Callee(L, ar);
-        const ClosureReach& known = m_closures[(reinterpret_cast<uintptr_t>(closure) >> 4) & (kClosures - 1)];
-        const unsigned slot = static_cast<unsigned>(ar->i_ci);
-        if (__builtin_expect(known.closure == closure && known.stamp == Stamp() && closure != nullptr && slot < kSlots,
-                             1)) {
-            m_slots[slot] = {m_nGeneration, known.reach};
-            NoteCall(slot, known.reach);
-            return known.reach;
-        }
+        Reach reach;
+        if (__builtin_expect(Known(closure, static_cast<unsigned>(ar->i_ci), reach), 1))
+            return reach;
         return DecideCall(L, ar, index, closure);
     }
     // At a return event of the run's main thread: the reach of the function returned to.
     __attribute__((always_inline)) Reach AtReturn(lua_State* L, lua_Debug* ar, CBreakpointIndex& index)
     {
-        const unsigned slot = static_cast<unsigned>(ar->i_ci);
+        Reach reach;
+        if (__builtin_expect(KnownReturn(static_cast<unsigned>(ar->i_ci), reach), 1))
+            return reach;
+        return AtLevel(L, 1, index);
+    }
+    // The same two where the answer needs no call into the library (before its hook call, with
+    // no hook record): false, with nothing changed that a repeat at the hook would not redo.
+    __attribute__((always_inline)) bool KnownCall(lua_State* L, unsigned slot, Reach& reach)
+    {
+        return CallFrameProbe::IsTrusted() && Known(CallFrameProbe::Read(L), slot, reach);
+    }
+    __attribute__((always_inline)) bool KnownReturn(unsigned slot, Reach& reach)
+    {
         if (m_nReachTop >= slot)
             FindReachTop(slot);   // the returning frame is gone
-        if (__builtin_expect(slot - 1 < kSlots && m_slots[slot - 1].generation == m_nGeneration, 1))
-            return m_slots[slot - 1].reach;
-        return slot == 0 ? kC : AtLevel(L, 1, index);
+        if (__builtin_expect(slot - 1 < kSlots && m_slots[slot - 1].generation == m_nGeneration, 1)) {
+            reach = m_slots[slot - 1].reach;
+            return true;
+        }
+        reach = kC;
+        return slot == 0;
     }
     // The reach of the function running at stack level 0 (for a line or count event).
     Reach Running(lua_State* L, CBreakpointIndex& index) { return AtLevel(L, 0, index); }
@@ -96,6 +106,17 @@ private:
     uint64_t Stamp() const
     {
         return (uint64_t{m_nGeneration} << 32) | s_nEpoch.load(std::memory_order_relaxed);
+    }
+    // A callee decided before under the present stamp: its reach, kept for `slot` as well.
+    __attribute__((always_inline)) bool Known(const void* closure, unsigned slot, Reach& reach)
+    {
+        const ClosureReach& known = m_closures[(reinterpret_cast<uintptr_t>(closure) >> 4) & (kClosures - 1)];
+        if (known.closure != closure || known.stamp != Stamp() || closure == nullptr || slot >= kSlots)
+            return false;
+        m_slots[slot] = {m_nGeneration, known.reach};
+        NoteCall(slot, known.reach);
+        reach = known.reach;
+        return true;
     }
     Reach DecideCall(lua_State* L, lua_Debug* ar, CBreakpointIndex& index, const void* closure);
     // A frame entered slot `slot`: frames at and above it before are gone.

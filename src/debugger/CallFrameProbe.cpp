@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "debugger/LuaFrame.h"
+
 namespace CallFrameProbe {
 
 std::atomic<int> g_nState{64};
@@ -29,6 +31,13 @@ bool FrameLooksRight(lua_State* L)
            reinterpret_cast<uintptr_t>(base) % alignof(double) == 0;
 }
 
+// Inside the hook: the library has turned hooks off, and the call slot is the record's.
+bool HookFieldsLookRight(lua_State* L, lua_Debug* ar)
+{
+    return LuaFrame::HookOf(L) == lua_gethook(L) && !LuaFrame::HooksAllowed(L) &&
+           LuaFrame::CallSlot(L) == static_cast<unsigned>(ar->i_ci);
+}
+
 } // namespace
 
 const void* CheckedCallee(lua_State* L, lua_Debug* ar)
@@ -37,7 +46,7 @@ const void* CheckedCallee(lua_State* L, lua_Debug* ar)
     const void* asked = Asked(L, ar);
     if (state < 0)
         return asked;
-    if (!FrameLooksRight(L) || Read(L) != asked) {
+    if (!FrameLooksRight(L) || !HookFieldsLookRight(L, ar) || Read(L) != asked) {
         g_nState.store(-1);
         return asked;
     }

@@ -5,7 +5,8 @@
 // stack of 16-byte values {int tt; Value value;}; at a call event `base` is the callee's first
 // slot and the callee sits in the slot below. The layout is checked against lua_getinfo on the
 // first call events of the process; if it ever disagrees, the probe turns itself off and
-// lua_getinfo answers from then on.
+// lua_getinfo answers from then on. The same check covers what a call event is decided by
+// before the library calls the hook (LuaFrame's call slot, hook and hook permission).
 #pragma once
 
 #include <atomic>
@@ -43,6 +44,11 @@ inline const void* Read(lua_State* L)
     return function;
 }
 
+inline bool IsTrusted()
+{
+    return g_nState.load(std::memory_order_relaxed) == 0;
+}
+
 // Checks the layout (or asks lua_getinfo) while it is not trusted.
 const void* CheckedCallee(lua_State* L, lua_Debug* ar);
 
@@ -50,7 +56,7 @@ const void* CheckedCallee(lua_State* L, lua_Debug* ar);
 // function. Only valid inside a call hook.
 inline const void* Callee(lua_State* L, lua_Debug* ar)
 {
-    if (__builtin_expect(g_nState.load(std::memory_order_relaxed) == 0, 1))
+    if (__builtin_expect(IsTrusted(), 1))
         return Read(L);
     return CheckedCallee(L, ar);
 }

@@ -85,7 +85,8 @@ bool LayoutMatches(lua_State* L, lua_Debug* ar)
         return false;
     const void* ci = At<const void*>(L, kStateCallInfo);
     const Value* base = At<const Value*>(ci, kCallBase);
-    if (base != At<const Value*>(L, kStateBase) || base[-1].tt != LUA_TFUNCTION ||
+    if (base != At<const Value*>(L, kStateBase) || CallSlot(L) != static_cast<unsigned>(ar->i_ci) ||
+        base[-1].tt != LUA_TFUNCTION ||
         At<uint8_t>(base[-1].gc, kClosureIsC) != 0)
         return false;
     const Frame frame = Running(L);

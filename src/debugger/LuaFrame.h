@@ -47,10 +47,12 @@ inline T At(const void* object, size_t offset)
 constexpr size_t kStateBase = 24;
 constexpr size_t kStateGlobal = 32;
 constexpr size_t kStateCallInfo = 40;
+constexpr size_t kStateCallInfos = 80;   // base_ci: the first of the state's call records
 constexpr size_t kStateHookMask = 92;
 constexpr size_t kStateAllowHook = 93;
 constexpr size_t kStateHook = 104;
 // CallInfo
+constexpr size_t kCallInfoSize = 48;
 constexpr size_t kCallBase = 0;
 constexpr size_t kCallPc = 32;   // const Instruction** into luaV_execute's pc
 // LClosure
@@ -80,6 +82,15 @@ inline lua_Hook HookOf(lua_State* L)
 inline bool HooksAllowed(lua_State* L)
 {
     return At<uint8_t>(L, kStateAllowHook) != 0;
+}
+// The running function's call record's index, the hook record's i_ci (the call slot).
+inline unsigned CallSlot(lua_State* L)
+{
+    // As records, so that the count is an exact division (a shift and a multiply).
+    struct Record {
+        char bytes[kCallInfoSize];
+    };
+    return static_cast<unsigned>(At<const Record*>(L, kStateCallInfo) - At<const Record*>(L, kStateCallInfos));
 }
 
 // The running frame of a line event (before the hook is called, or inside it).

@@ -118,14 +118,14 @@ int OpenFileBeside(const std::string& path, std::string& temp)
 
 // Writes a new file beside `path` and renames it over `path` (the name itself: a link there
 // is replaced, not followed).
-bool WriteBeside(const std::string& path, const std::string& contents)
+bool WriteBeside(const std::string& path, const std::string& contents, bool durable = true)
 {
     std::string temp;
     int fd = OpenFileBeside(path, temp);
     if (fd < 0)
         return false;
     // fsync before the rename: otherwise a crash could leave the new name on empty contents.
-    bool ok = WriteAll(fd, contents) && fsync(fd) == 0;
+    bool ok = WriteAll(fd, contents) && (!durable || fsync(fd) == 0);
     ok = CloseChecked(fd) && ok;
     if (ok && rename(temp.c_str(), path.c_str()) == 0)
         return true;
@@ -332,6 +332,11 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents)
 bool ReplaceFile(const std::string& path, const std::string& contents)
 {
     return WriteBeside(path, contents);
+}
+
+bool ReplaceCacheFile(const std::string& path, const std::string& contents)
+{
+    return WriteBeside(path, contents, false);
 }
 
 bool CreateFileBeside(const std::string& path, std::string& temp)

@@ -84,6 +84,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents);
 // what it led to is neither opened nor changed: for files a program makes of its own (build
 // outputs), where a link found in their place is not the user's to follow.
 bool ReplaceFile(const std::string& path, const std::string& contents);
+// As ReplaceFile, without waiting for the contents to reach the disk: for a cache, which a crash
+// may leave empty or cut short, so its reader must take any prefix (or nothing) as valid.
+bool ReplaceCacheFile(const std::string& path, const std::string& contents);
 
 // Creates an empty file under a fresh name in the directory of `path` (so that a rename onto
 // `path` never crosses a file system), for a program that writes it under that name; the new

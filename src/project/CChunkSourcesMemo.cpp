@@ -128,8 +128,10 @@ void CChunkSourcesMemo::Save()
         for (const std::string& source : entry.sources)
             PutField(bytes, source);
     }
-    // A link planted in its place is replaced, not followed.
-    if (FileSystem::ReplaceFile(m_strFile, bytes)) {
+    // A link planted in its place is replaced, not followed. A memo a crash cut short reads as
+    // damaged (a field short of its length) or as fewer entries, so it need not reach the disk
+    // before the build goes on.
+    if (FileSystem::ReplaceCacheFile(m_strFile, bytes)) {
         m_bChanged = false;
         m_strFileStamp = FileStamp::Of(m_strFile);
     }

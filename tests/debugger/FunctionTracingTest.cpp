@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "DebugSession.h"
+#include "debugger/CallFrameProbe.h"
 
 using Strings = std::vector<std::string>;
 
@@ -105,6 +106,8 @@ TEST(FunctionTracing, RunModeStopsAtEveryLineEventOfABreakpointLine)
         EXPECT_EQ(StopsOf(breakpoints, false), expected);
         EXPECT_EQ(StopsOf(breakpoints, true), expected);
     }
+    // The untraced functions' calls and returns were decided before the hook, from the frame.
+    EXPECT_TRUE(CallFrameProbe::IsTrusted());
 }
 
 TEST(FunctionTracing, BreakAndANewBreakpointReachAnUntracedLoop)

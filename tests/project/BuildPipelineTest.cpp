@@ -310,8 +310,8 @@ TEST_F(BuildPipelineTest, FailedCompileLeavesNoObjectAndADamagedObjectIsCompiled
 }
 
 // The memo beside the objects holds what each chunk named when it had its stamp: an up-to-date
-// build believes it (seen by a memo that says the object came from elsewhere) and a damaged memo
-// is dropped.
+// build believes it (seen by a memo that says the object came from elsewhere), and a damaged or
+// cut short memo is dropped or read as fewer entries.
 TEST_F(BuildPipelineTest, WhatAnUnchangedChunkNamesIsRemembered)
 {
     p.AddSource("a.lua", "hits = 1\n");
@@ -323,6 +323,15 @@ TEST_F(BuildPipelineTest, WhatAnUnchangedChunkNamesIsRemembered)
     EXPECT_EQ(p.ui.buildText, p.Header() + "Link complete\n");
     const std::string memo = Path::Join(p.project.GetIntermediateDir(), "chunk-sources.memo");
     ASSERT_TRUE(FileSystem::Exists(memo));
+    // The memo is written without waiting for the disk: whatever prefix of it a crash leaves
+    // is read as fewer entries or dropped, never as another answer.
+    const std::string whole = ReadText(memo);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        ASSERT_TRUE(FileSystem::WriteFile(memo, whole.substr(0, cut)));
+        p.ui.buildText.clear();
+        ASSERT_TRUE(p.project.BuildProject());
+        ASSERT_EQ(p.ui.buildText, p.Header() + "Link complete\n") << "cut at " << cut;
+    }
 
     auto field = [](const std::string& text) { return std::to_string(text.size()) + ":" + text; };
     const std::string object = p.Entry(0).GetObjectPath();
