@@ -7,6 +7,7 @@
 // keys with their prompts. Run with and without a window manager.
 #include <gtest/gtest.h>
 #include <wx/config.h>
+#include <wx/docview.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/xrc/xmlres.h>
@@ -222,6 +223,27 @@ TEST_F(DeferredStartTest, TheProjectMenusMadeWhenAProjectFirstOpensAnswerTheirKe
     Key('n');
     EXPECT_TRUE(WaitUntil([&] { return m_pFrame->GetSession().GetBreakOnErrors(); }, 3000));
     SaveScreenshot("deferred-start-project-menus");
+}
+
+// The start lays the panes out under the documents' menu bar; a restart into a project whose
+// session kept no document is shown with the bar without them, before any idle turn.
+TEST_F(DeferredStartTest, ARestartIntoAProjectWithoutDocumentsShowsTheBarWithoutThem)
+{
+    ASSERT_NE(StartWithProjectFile("bare", "main.lua", "print(1)\n"), nullptr);
+    ASSERT_TRUE(wxDocManager::GetDocumentManager()->CloseDocuments(true));
+    PumpEvents(50);
+    m_pFrame->RunCommand(ID_FILE_SAVE_PROJECT);
+    ASSERT_TRUE(Close());
+
+    m_pFrame = wxGetApp().StartForTest({});
+    ASSERT_NE(m_pFrame, nullptr);
+    ASSERT_EQ(m_pFrame->GetMode(), UIMODE_PROJECT);
+    EXPECT_TRUE(wxDocManager::GetDocumentManager()->GetDocumentsVector().empty());
+    EXPECT_EQ(MenuLabels(), (std::vector<std::string>{"&File", "&View", "&Project", "&Build", "&Help"}));
+    EXPECT_EQ(m_pFrame->GetClientSize(), m_pFrame->GetLaidOutClientSize()) << "the panes were laid out for another bar";
+    PumpEvents(100);
+    EXPECT_EQ(MenuLabels(), (std::vector<std::string>{"&File", "&View", "&Project", "&Build", "&Help"}));
+    SaveScreenshot("deferred-start-no-documents");
 }
 
 } // namespace
