@@ -1,6 +1,7 @@
 // Start-up of the IDE against a bare wx window on the same libraries, in one run: the time
 // from starting the program to its main window shown and painted, and its memory then (RSS
-// and PSS from /proc). Needs a display: run it under xvfb-run -a.
+// and PSS from /proc). Needs a display: run it under xvfb-run -a. Arguments: the number of
+// rounds (9), then optionally another build of corvel (an earlier one) timed in the same rounds.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -105,6 +106,19 @@ static void PrintSpread(const char* name, const std::vector<Sample>& samples)
     std::printf(")\n");
 }
 
+// The ratio of each round's two starts (taken one after the other), lowest to highest.
+static void PrintRatios(const char* name, const std::vector<Sample>& over, const std::vector<Sample>& under)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < over.size() && i < under.size(); ++i)
+        ratios.push_back(over[i].seconds / under[i].seconds);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  %s: %.2f .. %.2fx (", name, ratios.front(), ratios.back());
+    for (size_t i = 0; i < ratios.size(); ++i)
+        std::printf(i == 0 ? "%.2f" : " %.2f", ratios[i]);
+    std::printf(")\n");
+}
+
 int main(int argc, char** argv)
 {
     if (std::getenv("DISPLAY") == nullptr) {
@@ -112,6 +126,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const std::string other = argc > 2 ? argv[2] : "";
     const std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("corvel-startup-" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch / "config");
     const std::string bin = CORVEL_BIN_DIR;
@@ -119,10 +134,14 @@ int main(int argc, char** argv)
     StartOnce(bin + "/bare_window", scratch);
     // Taken in turn, so a machine busy with other work weighs on both alike.
     // The IDE skips the toolkit's probe of the GL driver (it draws nothing with GL); the bare
-    // window is also timed with that probe skipped, as a second floor.
-    std::vector<Sample> ideSamples, bareSamples, bareNoGlSamples;
+    // window is timed both ways, and the one that skips the probe too is the floor.
+    std::vector<Sample> ideSamples, bareSamples, bareNoGlSamples, otherSamples;
+    if (!other.empty())
+        StartOnce(other, scratch);
     for (int i = 0; i < runs; ++i) {
         ideSamples.push_back(StartOnce(bin + "/corvel", scratch));
+        if (!other.empty())
+            otherSamples.push_back(StartOnce(other, scratch));
         bareSamples.push_back(StartOnce(bin + "/bare_window", scratch));
         bareNoGlSamples.push_back(StartOnce(bin + "/bare_window", scratch, "GDK_GL=disable"));
     }
@@ -134,15 +153,37 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "a window was not shown within 20 s\n");
         return 1;
     }
-    std::printf("median of %d starts          shown      RSS        PSS\n", runs);
-    std::printf("corvel                     %6.0f ms  %6.1f MB  %6.1f MB\n", ide.seconds * 1000, ide.rssKb / 1024.0, ide.pssKb / 1024.0);
-    std::printf("bare AUI frame + one STC   %6.0f ms  %6.1f MB  %6.1f MB\n", bare.seconds * 1000, bare.rssKb / 1024.0, bare.pssKb / 1024.0);
-    std::printf("ratio                      %6.2fx    %6.2fx    %6.2fx   (targets: shown <= 1.2x, memory <= 1.2x)\n",
-                ide.seconds / bare.seconds, double(ide.rssKb) / bare.rssKb, double(ide.pssKb) / bare.pssKb);
-    std::printf("bare, GL probe skipped too %6.0f ms  %6.1f MB  %6.1f MB   (corvel %.2fx of it)\n", bareNoGl.seconds * 1000,
-                bareNoGl.rssKb / 1024.0, bareNoGl.pssKb / 1024.0, ide.seconds / bareNoGl.seconds);
+    // The IDE skips the GL probe, so its floor is the bare window that skips it too; the bare
+    // window as it starts by default is shown beside it.
+    auto row = [](const char* name, const Sample& s) {
+        std::printf("%-38s %6.0f ms  %6.1f MB  %6.1f MB\n", name, s.seconds * 1000, s.rssKb / 1024.0, s.pssKb / 1024.0);
+    };
+    auto ratio = [&ide](const char* name, const Sample& floor, const char* note) {
+        std::printf("%-38s %6.2fx    %6.2fx    %6.2fx   %s\n", name, ide.seconds / floor.seconds,
+                    double(ide.rssKb) / floor.rssKb, double(ide.pssKb) / floor.pssKb, note);
+    };
+    std::printf("median of %2d starts                     shown      RSS        PSS\n", runs);
+    row("corvel", ide);
+    row("bare AUI frame + one STC, GL skipped", bareNoGl);
+    row("bare AUI frame + one STC, as is", bare);
+    ratio("corvel / bare, GL skipped", bareNoGl, "(targets: shown <= 1.2x, memory <= 1.2x)");
+    ratio("corvel / bare, as is", bare, "");
+    if (!other.empty()) {
+        const Sample earlier = Median(otherSamples);
+        if (earlier.seconds < 0) {
+            std::fprintf(stderr, "%s was not shown within 20 s\n", other.c_str());
+            return 1;
+        }
+        row(other.c_str(), earlier);
+        std::printf("%-38s %6.2fx\n", "that corvel / bare, GL skipped", earlier.seconds / bareNoGl.seconds);
+    }
+    PrintRatios("corvel / bare, GL skipped, per round", ideSamples, bareNoGlSamples);
+    if (!other.empty())
+        PrintRatios("that corvel / bare, GL skipped, per round", otherSamples, bareNoGlSamples);
     PrintSpread("corvel", ideSamples);
     PrintSpread("bare", bareSamples);
     PrintSpread("bare-gl", bareNoGlSamples);
+    if (!other.empty())
+        PrintSpread("that", otherSamples);
     return 0;
 }

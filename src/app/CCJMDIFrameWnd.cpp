@@ -45,6 +45,12 @@ void CCJMDIFrameWnd::OnManagedSize(wxSizeEvent& event)
     event.Skip();
 }
 
+void CCJMDIFrameWnd::UpdateLayout()
+{
+    m_mgr.Update();
+    m_laidOutClientSize = GetClientSize();
+}
+
 void CCJMDIFrameWnd::SetInitialSize(int cyTop, int cyBottom, int cxLeft, int cxRight)
 {
     m_arrInitialSize[0] = cyTop;

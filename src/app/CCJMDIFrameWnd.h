@@ -35,7 +35,10 @@ public:
     void SetInitialSize(int cyTop, int cyBottom, int cxLeft, int cxRight);
     // Docks the bar at the side its creation named; the layout is applied by UpdateLayout.
     void DockSizeBar(CCJControlBar* bar);
-    void UpdateLayout() { m_mgr.Update(); }
+    // Lays every pane out for the client area as it is now, so that a size event for that same
+    // area (the one the toolkit sends as the window is mapped) finds nothing left to do.
+    void UpdateLayout();
+    wxSize GetLaidOutClientSize() const { return m_laidOutClientSize; }
 
     bool IsBarVisible(int id);
     void ShowControlBar(int id, bool show);

@@ -189,7 +189,7 @@ bool CCorvelApp::InitInstance(const std::vector<wxString>& args)
     }
     // The first paint shows the menus of the documents just opened, not the bar without them
     // that the first idle turn would replace.
-    m_pMainFrame->UpdateMenuBarForDocuments();
+    m_pMainFrame->PrepareFirstShow();
     m_pMainFrame->Show();
     m_pMainFrame->Raise();
     ReportStartupProbe();

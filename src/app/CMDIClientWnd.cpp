@@ -9,18 +9,27 @@
 
 #include "editor/CommandIds.h"
 
-CMDIClientWnd::CMDIClientWnd()
-{
-    m_menuBuild = wxXmlResource::Get()->LoadMenu("IDR_MENU_BUILD");
-    m_menuDebug = wxXmlResource::Get()->LoadMenu("IDR_MENU_DEBUG");
-    m_menuProject = wxXmlResource::Get()->LoadMenu("IDR_MENU_PROJECT");
-}
+CMDIClientWnd::CMDIClientWnd() = default;
 
 CMDIClientWnd::~CMDIClientWnd()
 {
     delete m_menuBuild;
     delete m_menuDebug;
     delete m_menuProject;
+}
+
+void CMDIClientWnd::MakePopups()
+{
+    if (m_bPopupsMade)
+        return;
+    m_bPopupsMade = true;
+    m_menuBuild = wxXmlResource::Get()->LoadMenu("IDR_MENU_BUILD");
+    m_menuDebug = wxXmlResource::Get()->LoadMenu("IDR_MENU_DEBUG");
+    m_menuProject = wxXmlResource::Get()->LoadMenu("IDR_MENU_PROJECT");
+    if (m_prepare)
+        for (wxMenu* popup : {m_menuBuild, m_menuDebug, m_menuProject})
+            if (popup != nullptr)
+                m_prepare(popup);
 }
 
 bool CMDIClientWnd::IsOwnPopup(const wxMenu* menu) const
@@ -71,7 +80,11 @@ bool CMDIClientWnd::HasPopupsOf(wxMenuBar* bar, int mode) const
 
 void CMDIClientWnd::UpdateMenuBar(wxMenuBar* bar, int mode)
 {
-    if (bar == nullptr || HasPopupsOf(bar, mode))
+    if (bar == nullptr)
+        return;
+    if (mode != 0)
+        MakePopups();
+    if (HasPopupsOf(bar, mode))
         return;
     for (size_t pos = 0; pos < bar->GetMenuCount();) {
         const wxString text = bar->GetMenuLabel(pos);

@@ -198,10 +198,11 @@ bool CMainFrame::CreateBars()
     m_wndStatusBar->SetStatusWidths(5, widths);
     SetStatusText(AppTexts::kReady, 0);
 
-    ApplyPrompts(m_wndMDIClient.m_menuBuild);
-    ApplyPrompts(m_wndMDIClient.m_menuDebug);
-    ApplyPrompts(m_wndMDIClient.m_menuProject);
-    ShowMenuBar(false);
+    m_wndMDIClient.SetPopupPreparer(ApplyPrompts);
+    // The bar of documents: a start nearly always opens one (Lua1, or the last session's), and
+    // the panes are laid out under the bar the window is shown with (PrepareFirstShow changes it
+    // for a start that opened none).
+    ShowMenuBar(true);
     return true;
 }
 
@@ -249,7 +250,7 @@ void CMainFrame::AddDebugToolBar()
     m_wndDebugToolBar->Realize();
     m_mgr.AddPane(m_wndDebugToolBar, wxAuiPaneInfo().Name("DebugToolBar").ToolbarPane().Top().Row(0).Position(0)
                                          .CaptionVisible(false).Floatable(false).Movable(false));
-    m_mgr.Update();
+    UpdateLayout();
 }
 
 // Break on Errors is on unless the user turned it off.
@@ -340,6 +341,14 @@ void CMainFrame::UpdateMenuBarForDocuments()
     const bool documentBar = HasDocumentWindow();
     if (!m_bHaveMenuBar || documentBar != m_bDocumentMenu)
         ShowMenuBar(documentBar);
+}
+
+// Laid out again only if the bar changed the client area.
+void CMainFrame::PrepareFirstShow()
+{
+    UpdateMenuBarForDocuments();
+    if (GetClientSize() != GetLaidOutClientSize())
+        UpdateLayout();
 }
 
 // The recent files replace the "Recent File" placeholder in the File menu, numbered from 1.

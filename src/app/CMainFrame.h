@@ -62,6 +62,9 @@ public:
     void RunCommand(int number);
     // Rebuilds the menu bar when a document window appeared or the last one went.
     void UpdateMenuBarForDocuments();
+    // The menu bar for the documents the start opened and the panes laid out for it, once,
+    // before the window is first shown.
+    void PrepareFirstShow();
     // Opens the project file as File > Open Project does once its path is chosen.
     bool OpenProjectPath(const std::string& path);
     // Gives the keyboard to the active document's editor (after a dialog, say).

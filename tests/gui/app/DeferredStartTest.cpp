@@ -3,13 +3,18 @@
 // layout that hid it). Either way the user meets working tabs: after a restart with the pane
 // hidden, the tab row's switch shows a made tab, F5 brings the pane back with the program's
 // question in the Debug tab and its input field taking the typed answer, and Find in Files by
-// its keys fills its tab. Run with and without a window manager.
+// its keys fills its tab. The Project and Build menus, made when a project first opens, come by
+// keys with their prompts. Run with and without a window manager.
 #include <gtest/gtest.h>
+#include <wx/config.h>
+#include <wx/docview.h>
+#include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/xrc/xmlres.h>
 #include <wx/stc/stc.h>
 #include <wx/uiaction.h>
 
+#include "app/AppTexts.h"
 #include "app/CFindInFiles.h"
 #include "app/CFindInFilesDlg.h"
 #include "app/COutputBar.h"
@@ -50,6 +55,12 @@ protected:
         m_sim.MouseMove(control->ClientToScreen(wxPoint(control->GetClientSize().x / 2, control->GetClientSize().y / 2)));
         PumpEvents(60);
         m_sim.MouseClick();
+        PumpEvents(150);
+    }
+
+    void Key(int key, int modifiers = wxMOD_NONE)
+    {
+        m_sim.Char(key, modifiers);
         PumpEvents(150);
     }
 
@@ -165,6 +176,74 @@ TEST_F(DeferredStartTest, F5AndFindInFilesByKeysRightAfterARestartWithTheOutputP
                           10000))
         << TabText(COutputBar::TAB_FIND);
     EXPECT_EQ(m_pFrame->GetOutputBar()->GetActiveIndex(), COutputBar::TAB_FIND);
+}
+
+// A start without a project shows no Project or Build menu, and makes neither; opening a project
+// by keys brings both, in place, with every item's prompt, and they answer their keys.
+TEST_F(DeferredStartTest, TheProjectMenusMadeWhenAProjectFirstOpensAnswerTheirKeys)
+{
+    const std::string project = MakeProject("menus");
+    m_pFrame = wxGetApp().StartForTest({});
+    ASSERT_NE(m_pFrame, nullptr);
+    EXPECT_EQ(MenuLabels(), (std::vector<std::string>{"&File", "&Edit", "&View", "&Window", "&Help"}));
+
+    ClickIntoEditor();
+    FileDialogHook previous = SetFileDialogHook([project](const CFileDialogRequest&, wxArrayString& paths) {
+        paths.push_back(wxString::FromUTF8(project));
+        return true;
+    });
+    Key('f', wxMOD_ALT);
+    Key('p');   // Open Project... comes before Print...
+    Key(WXK_RETURN);
+    EXPECT_TRUE(WaitUntil([&] { return m_pFrame->GetMode() == UIMODE_PROJECT; }, 5000));
+    SetFileDialogHook(previous);
+    ASSERT_EQ(MenuLabels(),
+              (std::vector<std::string>{"&File", "&Edit", "&View", "&Project", "&Build", "&Window", "&Help"}));
+
+    wxMenuBar* bar = m_pFrame->GetMenuBar();
+    for (const char* title : {"&Project", "&Build"}) {
+        wxMenu* menu = bar->GetMenu(static_cast<size_t>(bar->FindMenu(title)));
+        ASSERT_NE(menu, nullptr) << title;
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            const CommandInfo* command = item->IsSeparator() ? nullptr : FindCommandByWxId(item->GetId());
+            if (command != nullptr) {
+                EXPECT_EQ(item->GetHelp(), wxString(command->prompt).BeforeFirst('\n')) << title << " " << command->name;
+            }
+        }
+    }
+
+    // Build > Break on Errors (Alt+B, N), off and on again.
+    ASSERT_TRUE(m_pFrame->GetSession().GetBreakOnErrors());
+    ClickIntoEditor();
+    Key('b', wxMOD_ALT);
+    Key('n');
+    EXPECT_TRUE(WaitUntil([&] { return !m_pFrame->GetSession().GetBreakOnErrors(); }, 3000)) << "Alt+B, N did nothing";
+    ClickIntoEditor();
+    Key('b', wxMOD_ALT);
+    Key('n');
+    EXPECT_TRUE(WaitUntil([&] { return m_pFrame->GetSession().GetBreakOnErrors(); }, 3000));
+    SaveScreenshot("deferred-start-project-menus");
+}
+
+// The start lays the panes out under the documents' menu bar; a restart into a project whose
+// session kept no document is shown with the bar without them, before any idle turn.
+TEST_F(DeferredStartTest, ARestartIntoAProjectWithoutDocumentsShowsTheBarWithoutThem)
+{
+    ASSERT_NE(StartWithProjectFile("bare", "main.lua", "print(1)\n"), nullptr);
+    ASSERT_TRUE(wxDocManager::GetDocumentManager()->CloseDocuments(true));
+    PumpEvents(50);
+    m_pFrame->RunCommand(ID_FILE_SAVE_PROJECT);
+    ASSERT_TRUE(Close());
+
+    m_pFrame = wxGetApp().StartForTest({});
+    ASSERT_NE(m_pFrame, nullptr);
+    ASSERT_EQ(m_pFrame->GetMode(), UIMODE_PROJECT);
+    EXPECT_TRUE(wxDocManager::GetDocumentManager()->GetDocumentsVector().empty());
+    EXPECT_EQ(MenuLabels(), (std::vector<std::string>{"&File", "&View", "&Project", "&Build", "&Help"}));
+    EXPECT_EQ(m_pFrame->GetClientSize(), m_pFrame->GetLaidOutClientSize()) << "the panes were laid out for another bar";
+    PumpEvents(100);
+    EXPECT_EQ(MenuLabels(), (std::vector<std::string>{"&File", "&View", "&Project", "&Build", "&Help"}));
+    SaveScreenshot("deferred-start-no-documents");
 }
 
 } // namespace
