@@ -181,9 +181,11 @@ TEST_F(AttachedSessionTest, StopsAtTheProjectsBreakpointsStepsAndDetachesWhileTh
     // Breakpoints changed while attached are sent: 5 goes, 12 comes.
     entry.RemoveBreakpoint(5);
     entry.AddBreakpoint(12);
+    view.modes.clear();
     session.Resume();
-    EXPECT_EQ(view.uiMode, UIMODE_RUN);
     ASSERT_TRUE(WaitStop()) << view.output;
+    // The run is shown before the stop, however soon the host reaches it.
+    EXPECT_EQ(view.modes, (std::vector<int>{UIMODE_RUN, UIMODE_BREAK}));
     EXPECT_EQ(Top(), "frames.lua:12");
 
     // Run to cursor stops once at the caret's line; the breakpoint it used is gone after.

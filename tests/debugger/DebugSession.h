@@ -40,7 +40,11 @@ public:
     }
 
     // IDebugSessionView
-    void OnModeChanged(int mode, int) override { uiMode = mode; }
+    void OnModeChanged(int mode, int) override
+    {
+        uiMode = mode;
+        modes.push_back(mode);
+    }
     void OnShowPosition(const std::string& file, int line) override { positions.push_back(Where(file.c_str(), line)); }
     void OnCallStack(const std::vector<DebugStackRow>& stack, int row) override
     {
@@ -93,6 +97,7 @@ public:
     std::vector<std::string> positions;   // "file:line" of each position shown
     std::vector<int> endings;
     int uiMode = UIMODE_PROJECT;
+    std::vector<int> modes;   // every mode change, in order
     int selection = -1;
     std::vector<Row> rows;
     std::vector<std::string> locals;   // "name|type|value" of the last listing told
