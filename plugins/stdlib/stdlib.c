@@ -208,8 +208,11 @@ static void ShareStandardInput(lua_State* L)
         lua_settop(L, top);
         return;
     }
+    /* The host puts its stream into the handle itself, so that a run stopped as the call
+     * returns leaves it to the library, which closes it with the state. */
     lua_pushvalue(L, top + 2);
-    lua_call(L, 0, 1);
+    lua_pushvalue(L, top + 3);
+    lua_call(L, 1, 1);
     input = (FILE*) lua_touserdata(L, -1);
     if (input != NULL) {
         *file = input;

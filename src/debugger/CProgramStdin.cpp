@@ -68,12 +68,22 @@ std::FILE* CProgramStdin::Open()
     return file;
 }
 
+// Given the io library's stdin handle, the stream goes into it before this returns: a stop at
+// the return event of this call would otherwise leave the new stream to nobody, open for good.
 int CProgramStdin::OpenForProgram(lua_State* L)
 {
+    auto** handle = lua_isuserdata(L, 1) ? static_cast<std::FILE**>(luaL_checkudata(L, 1, "FILE*")) : nullptr;
+    if (lua_isuserdata(L, 1) && (handle == nullptr || *handle != stdin)) {
+        lua_pushnil(L);   // not the library's own stdin: nothing to replace
+        return 1;
+    }
     std::FILE* file = Open();
-    if (file != nullptr)
-        lua_pushlightuserdata(L, file);
-    else
+    if (file == nullptr) {
         lua_pushnil(L);
+        return 1;
+    }
+    if (handle != nullptr)
+        *handle = file;
+    lua_pushlightuserdata(L, file);
     return 1;
 }

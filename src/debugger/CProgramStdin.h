@@ -13,5 +13,6 @@ public:
     // A new stream, or null when none can be made.
     static std::FILE* Open();
     // The same for the plug-in, from the registry ("corvel.stdin"): a light userdata or nil.
+    // Given the io library's stdin handle (argument 1), the stream is put into it at once.
     static int OpenForProgram(lua_State* L);
 };
