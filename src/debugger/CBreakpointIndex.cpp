@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/Path.h"
 
@@ -61,16 +62,12 @@ int CBreakpointIndex::Find(const char* file) const
     for (size_t i = 0; i < m_files.size(); ++i)
         if (std::strcmp(m_files[i].path.c_str(), file) == 0)
             return static_cast<int>(i);
-    // A normal absolute name (every source of the run's chunk) is its own normalised form.
-    if (Path::IsNormalAbsolute(file)) {
-        for (size_t i = 0; i < m_files.size(); ++i)
-            if (m_files[i].normalized == file)
-                return static_cast<int>(i);
-        return -1;
-    }
-    // A chunk loaded by a relative name (dofile("lib.lua")) resolves against the current
+    // A normal absolute name (every source of the run's chunk) is its own normalised form; a
+    // chunk loaded by a relative name (dofile("lib.lua")) resolves against the current
     // directory, as the project's FindFile resolves it.
-    const std::string normalized = Path::MakeAbsolute(file);
+    const bool normal = Path::IsNormalAbsolute(file);
+    const std::string resolved = normal ? std::string() : Path::MakeAbsolute(file);
+    const std::string_view normalized = normal ? std::string_view(file) : std::string_view(resolved);
     for (size_t i = 0; i < m_files.size(); ++i)
         if (m_files[i].normalized == normalized)
             return static_cast<int>(i);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "lua/ChunkLines.h"
 #include "platform/FileStamp.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
@@ -71,15 +72,12 @@ int WaitWithDeadline(pid_t pid)
     }
 }
 
-// No real chunk comes near this size; a larger file is not one of ours.
-constexpr size_t kMaxChunkSize = size_t{1} << 30;
-
 // The chunk's bytes as the memo names them: their length and a hash of them. Empty when the
 // file cannot be read.
 std::string ContentOf(const std::string& chunk)
 {
     std::string bytes;
-    if (!FileSystem::ReadFile(chunk, bytes, kMaxChunkSize))
+    if (!FileSystem::ReadFile(chunk, bytes, ChunkLines::kMaxChunkSize))
         return std::string();
     return std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string_view>{}(bytes));
 }
@@ -111,7 +109,7 @@ Result RunRemembered(const std::string& checker, const std::string& chunk, const
         content = ContentOf(chunk);
         if (!content.empty() && remembered.starts_with(MemoText(checker, stamp, content, false))) {
             if (settled)
-                FileSystem::ReplaceFile(memo, MemoText(checker, stamp, content, true));
+                FileSystem::ReplaceCacheFile(memo, MemoText(checker, stamp, content, true));
             return kLoads;
         }
     }
@@ -119,9 +117,10 @@ Result RunRemembered(const std::string& checker, const std::string& chunk, const
         content = ContentOf(chunk);
     const Result result = Run(checker, chunk, reason);
     // Only a chunk that was not rewritten while it was checked is remembered; a link in the
-    // memo's place is replaced, not followed.
+    // memo's place is replaced, not followed. A memo a crash cut short lacks its content line or
+    // its "settled" end, so it is never read as an answer, and need not reach the disk first.
     if (result == kLoads && !content.empty() && FileStamp::Of(chunk) == stamp && ContentOf(chunk) == content)
-        FileSystem::ReplaceFile(memo, MemoText(checker, stamp, content, FileStamp::Of(chunk, true) == stamp));
+        FileSystem::ReplaceCacheFile(memo, MemoText(checker, stamp, content, FileStamp::Of(chunk, true) == stamp));
     return result;
 }
 

@@ -8,6 +8,9 @@
 
 namespace ChunkLines {
 
+// No real chunk comes near this size; a larger file is not one of ours.
+constexpr size_t kMaxChunkSize = size_t{1} << 30;
+
 // One function of a chunk as dumped: its source name as stored (empty for a nested function
 // whose source is its parent's), the line it is defined on, its line entries in instruction
 // order, and the index of its parent among the chunk's functions (-1 for the main function).

@@ -160,9 +160,6 @@ static bool IsStale(const std::string& input, const std::string& output)
     return FileSystem::IsSymbolicLink(output) || IsNewer(input, output);
 }
 
-// No real chunk comes near this size; a larger file is not one of ours.
-constexpr size_t kMaxChunkSize = size_t{1} << 30;
-
 // Whether `sources` (a chunk's source names) are `files`, each with the '@' of a file name.
 template <typename Sources>
 static bool NamesExactly(const Sources& sources, std::span<const std::string> files)
@@ -193,7 +190,7 @@ static CBuildSurvey::Origin ChunkOrigin(const std::string& path, std::span<const
         return CBuildSurvey::Origin::kUnknown;
     std::string bytes;
     std::vector<std::string> sources;
-    if (!FileSystem::ReadFile(path, bytes, kMaxChunkSize) || !ChunkLines::ReadSources(bytes.data(), bytes.size(), sources))
+    if (!FileSystem::ReadFile(path, bytes, ChunkLines::kMaxChunkSize) || !ChunkLines::ReadSources(bytes.data(), bytes.size(), sources))
         return CBuildSurvey::Origin::kOther;
     if (!current.empty() && FileStamp::Of(path, true) == current)
         SourcesMemo().Remember(path, current, sources);
