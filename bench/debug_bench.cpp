@@ -480,7 +480,8 @@ void MeasureStart(const std::string& root)
 // (k): fib(27) with 1,000 small files beside it, one breakpoint in one of them, timed right after
 // the build; (k0): the same files with a main that does nothing, so the start's own cost per file
 // is not lost in fib's run-to-run spread, timed once the build's outputs have settled (objects
-// written less than 2 s before are read again at each up-to-date check).
+// written less than 100 ms before, 2 s where the file system keeps whole seconds, are read again
+// at each up-to-date check).
 void MeasureManyFiles(const std::string& root, const char* row, const char* what, const std::string& prefix,
                       const std::string& main, bool settled)
 {

@@ -119,8 +119,12 @@ Result RunRemembered(const std::string& checker, const std::string& chunk, const
     // Only a chunk that was not rewritten while it was checked is remembered; a link in the
     // memo's place is replaced, not followed. A memo a crash cut short lacks its content line or
     // its "settled" end, so it is never read as an answer, and need not reach the disk first.
-    if (result == kLoads && !content.empty() && FileStamp::Of(chunk) == stamp && ContentOf(chunk) == content)
-        FileSystem::ReplaceCacheFile(memo, MemoText(checker, stamp, content, FileStamp::Of(chunk, true) == stamp));
+    if (result != kLoads || content.empty())
+        return result;
+    // Settled before the last read: a change after it would have left another stamp.
+    const bool settledNow = FileStamp::Of(chunk, true) == stamp;
+    if ((settledNow || FileStamp::Of(chunk) == stamp) && ContentOf(chunk) == content)
+        FileSystem::ReplaceCacheFile(memo, MemoText(checker, stamp, content, settledNow));
     return result;
 }
 

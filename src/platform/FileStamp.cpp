@@ -23,6 +23,19 @@ void Fill(const struct stat& st, Status& status)
     status.size = st.st_size;
 }
 
+// How long after its last change a file's stamp is taken as final. Both fractions zero mark a
+// file system that keeps whole seconds (FAT keeps two); one that keeps fractions stamps from
+// the kernel's coarse clock, which moves in ticks of at most 10 ms.
+int64_t SettleTime(const struct stat& st)
+{
+    return st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0 ? 2'000'000'000 : 100'000'000;
+}
+
+int64_t Nanoseconds(const struct timespec& t)
+{
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 } // namespace
 
 bool LookAt(const char* path, Status& status, int directory)
@@ -76,8 +89,8 @@ std::string Of(const std::string& path, bool settledOnly)
     if (settledOnly) {
         struct timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
-        const auto changed = st.st_ctim.tv_sec > st.st_mtim.tv_sec ? st.st_ctim.tv_sec : st.st_mtim.tv_sec;
-        if (now.tv_sec - changed < 2)
+        const int64_t changed = std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
+        if (Nanoseconds(now) - changed < SettleTime(st))
             return std::string();
     }
     Status status;

@@ -28,9 +28,11 @@ bool LookAt(const char* path, Status& status, int directory = FileSystem::kNoDir
 std::string StampOf(const Status& status);
 
 // The stamp of the file at `path` (followed through links); "" when it is not a regular file.
-// With `settledOnly`, also "" for a file changed less than a second ago: the clock the file
-// system stamps times with moves in ticks, so a second change within the same tick could leave
-// the same stamp on other contents.
+// With `settledOnly`, also "" for a file changed too recently for its stamp to be final: the
+// clock the file system stamps times with moves in ticks, so a second change within the same
+// tick could leave the same stamp on other contents (100 ms where the file system keeps
+// fractions of a second, 2 s where it keeps whole ones). A stamp settled before a read names
+// what the read saw, or a stamp the file no longer has.
 std::string Of(const std::string& path, bool settledOnly = false);
 
 // One look at `path` itself (a symbolic link is not followed): whether it is a link, its

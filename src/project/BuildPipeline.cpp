@@ -188,11 +188,13 @@ static CBuildSurvey::Origin ChunkOrigin(const std::string& path, std::span<const
         return NamesExactly(remembered, files) ? CBuildSurvey::Origin::kOwn : CBuildSurvey::Origin::kOther;
     if (!mayRead)
         return CBuildSurvey::Origin::kUnknown;
+    // Settled before the read: a change after it would have left another stamp.
+    const bool settled = !current.empty() && FileStamp::Of(path, true) == current;
     std::string bytes;
     std::vector<std::string> sources;
     if (!FileSystem::ReadFile(path, bytes, ChunkLines::kMaxChunkSize) || !ChunkLines::ReadSources(bytes.data(), bytes.size(), sources))
         return CBuildSurvey::Origin::kOther;
-    if (!current.empty() && FileStamp::Of(path, true) == current)
+    if (settled)
         SourcesMemo().Remember(path, current, sources);
     return NamesExactly(sources, files) ? CBuildSurvey::Origin::kOwn : CBuildSurvey::Origin::kOther;
 }
