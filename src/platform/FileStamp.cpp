@@ -47,27 +47,29 @@ bool LookAt(const char* path, Status& status, int directory)
     return true;
 }
 
-// Written without the C library's formatting, which cost more than the look itself for the
-// thousand objects of a large project's up-to-date check; the text is printf's "%u %u %d %d.%d %d.%d".
+// Written without the C library's formatting, and into one buffer that becomes the text at
+// once: the thousand objects of a large project's up-to-date check each take a stamp, and
+// building it piece by piece cost more than the look itself. The text is printf's
+// "%u %u %d %d.%d %d.%d".
 std::string StampOf(const Status& status)
 {
     if (!status.isRegular)
         return std::string();
-    std::string text;
-    text.reserve(112);
-    const auto put = [&text](auto number, const char* after) {
-        char digits[24];
-        text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-        text += after;
+    char text[7 * 21];
+    char* at = text;
+    const auto put = [&at, &text](auto number, char after) {
+        at = std::to_chars(at, text + sizeof text, number).ptr;
+        if (after != '\0' && at < text + sizeof text)
+            *at++ = after;
     };
-    put(status.device, " ");
-    put(status.inode, " ");
-    put(status.size, " ");
-    put(status.time.seconds, ".");
-    put(status.time.nanoseconds, " ");
-    put(status.changed.seconds, ".");
-    put(status.changed.nanoseconds, "");
-    return text;
+    put(status.device, ' ');
+    put(status.inode, ' ');
+    put(status.size, ' ');
+    put(status.time.seconds, '.');
+    put(status.time.nanoseconds, ' ');
+    put(status.changed.seconds, '.');
+    put(status.changed.nanoseconds, '\0');
+    return std::string(text, at);
 }
 
 bool Look(const std::string& path, bool& isLink, FileSystem::FileTime& time, std::string& stamp)

@@ -49,11 +49,11 @@ bool TakeCount(std::string_view in, size_t& at, size_t& count)
     return true;
 }
 
-// An entry's fields from `at`: its stamp and its sources (into `sources` when given).
-bool TakeEntryFields(std::string_view in, size_t& at, std::string_view& stamp, std::vector<std::string_view>* sources)
+// An entry's sources from `at` (its fields after the stamp), into `sources` when given.
+bool TakeSources(std::string_view in, size_t& at, std::vector<std::string_view>* sources)
 {
     size_t count = 0;
-    if (!TakeField(in, at, stamp) || !TakeCount(in, at, count) || count > in.size() - at)
+    if (!TakeCount(in, at, count) || count > in.size() - at)
         return false;
     if (sources != nullptr) {
         sources->clear();
@@ -67,6 +67,12 @@ bool TakeEntryFields(std::string_view in, size_t& at, std::string_view& stamp, s
             sources->push_back(source);
     }
     return true;
+}
+
+// An entry's fields from `at`: its stamp and its sources (into `sources` when given).
+bool TakeEntryFields(std::string_view in, size_t& at, std::string_view& stamp, std::vector<std::string_view>* sources)
+{
+    return TakeField(in, at, stamp) && TakeSources(in, at, sources);
 }
 
 } // namespace
@@ -139,7 +145,7 @@ bool CChunkSourcesMemo::Find(const std::string& path, const std::string& stamp, 
     it->second.asked = true;
     size_t at = 0;
     std::string_view known;
-    return TakeEntryFields(it->second.fields, at, known, &sources) && known == stamp;
+    return TakeField(it->second.fields, at, known) && known == stamp && TakeSources(it->second.fields, at, &sources);
 }
 
 void CChunkSourcesMemo::Remember(const std::string& path, const std::string& stamp,

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <sys/stat.h>
 #include <thread>
 
@@ -49,6 +51,36 @@ TEST(FileStampTest, AFreshFileSettlesOnceTheClockTickOfItsChangeHasSurelyPassed)
         EXPECT_EQ(FileStamp::Of(missing), "") << missing;
         EXPECT_EQ(FileStamp::Of(missing, true), "") << missing;
     }
+}
+
+// The text is the one memos already on disk hold: printf's "%u %u %d %d.%d %d.%d".
+TEST(FileStampTest, AStampIsTheTextMemosOnDiskHold)
+{
+    struct Case {
+        uint64_t device, inode;
+        int64_t size, seconds, nanoseconds, changedSeconds, changedNanoseconds;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, 0},
+        {2049, 1234567, 42, 1797678080, 123456789, 1797678081, 999999999},
+        {UINT64_MAX, UINT64_MAX, INT64_MAX, INT64_MIN, INT64_MAX, -1, INT64_MIN},
+    };
+    for (const Case& c : cases) {
+        FileStamp::Status status;
+        status.isRegular = true;
+        status.device = c.device;
+        status.inode = c.inode;
+        status.size = c.size;
+        status.time = {c.seconds, c.nanoseconds};
+        status.changed = {c.changedSeconds, c.changedNanoseconds};
+        char expected[256];
+        std::snprintf(expected, sizeof expected, "%" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%" PRId64 " %" PRId64
+                      ".%" PRId64, c.device, c.inode, c.size, c.seconds, c.nanoseconds, c.changedSeconds,
+                      c.changedNanoseconds);
+        EXPECT_EQ(FileStamp::StampOf(status), expected);
+    }
+    FileStamp::Status directory;
+    EXPECT_EQ(FileStamp::StampOf(directory), "");
 }
 
 } // namespace
