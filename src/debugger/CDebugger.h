@@ -20,6 +20,7 @@
 #include "platform/CEvent.h"
 #include "platform/CInterruptibleWait.h"
 #include "platform/CWorkerThread.h"
+#include "platform/CZeroedTable.h"
 
 class CMessageCarrier;
 class CProject;
@@ -439,7 +440,7 @@ private:
         const char* source;   // null: not known
         int file;
     };
-    SlotFile m_slots[kSlots] = {};
+    CZeroedTable<SlotFile, kSlots> m_slots;
     lua_State* m_pSlotThread = nullptr;
 
     // While the program runs with no breakpoint anywhere, no line can stop it: the hook then

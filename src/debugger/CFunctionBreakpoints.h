@@ -13,6 +13,7 @@
 #include "debugger/CChunkFunctions.h"
 #include "debugger/CallFrameProbe.h"
 #include "lua/LuaApi.h"
+#include "platform/CZeroedTable.h"
 
 class CFunctionBreakpoints {
 public:
@@ -151,6 +152,6 @@ private:
     uint32_t m_nGeneration = 1;
     // The highest call slot of the main thread whose frame may reach a breakpoint; 0: none.
     unsigned m_nReachTop = kSlots;
-    SlotReach m_slots[kSlots] = {};
-    ClosureReach m_closures[kClosures] = {};
+    CZeroedTable<SlotReach, kSlots> m_slots;
+    CZeroedTable<ClosureReach, kClosures> m_closures;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "debugger/CNativeCondition.h"
+#include "platform/CZeroedTable.h"
 
 class CLineDecisions {
 public:
@@ -44,5 +45,5 @@ private:
         return static_cast<unsigned>(bits ^ (bits >> 8) ^ (bits >> 16)) & (kEntries - 1);
     }
 
-    Entry m_entries[kEntries];
+    CZeroedTable<Entry, kEntries> m_entries;   // an entry of zero bytes is at no instruction
 };
