@@ -111,8 +111,15 @@ std::string Join(const std::string& dir, const std::string& rest)
     size_t start = 0;
     while (rest.compare(start, 2, "./") == 0)
         start += 2;
-    if (start < rest.size() && HasOnlyNames(rest, start) && IsNormalAbsolute(dir))
-        return (dir.size() == 1 ? dir : dir + "/") + rest.substr(start);
+    if (start < rest.size() && HasOnlyNames(rest, start) && IsNormalAbsolute(dir)) {
+        std::string joined;
+        joined.reserve(dir.size() + 1 + rest.size() - start);
+        joined += dir;
+        if (dir.size() != 1)
+            joined += '/';
+        joined.append(rest, start);
+        return joined;
+    }
     return Normalize(dir + "/" + rest);
 }
 

@@ -420,7 +420,7 @@ bool CProject::BuildProject()
         return false;
     SourcesMemo().Use(Path::Join(m_strIntermediateDir, kSourcesMemoName));
     CBuildSurvey survey;
-    survey.Take(m_arrFiles, ObjectOrigin);
+    survey.Take(m_arrFiles, ObjectOrigin, [] { SourcesMemo().Prepare(); });
     if (!CheckEntriesAreFiles(survey) || !CheckDistinctObjects(survey))
         return false;
     const bool built = [&] {

@@ -28,8 +28,10 @@ const CBuildSurvey::Look kUnknown;
 
 // work(0) .. work(count - 1) in small blocks taken in turn, by the calling thread and, for many,
 // by helpers: a helper the busy machine leaves waiting holds up one block at most, and the
-// calling thread, running already, never waits for one to start.
-void Spread(size_t count, size_t perThread, const std::function<void(size_t)>& work)
+// calling thread, running already, never waits for one to start. The calling thread first does
+// `meanwhile` (when given) while the helpers start on the blocks.
+void Spread(size_t count, size_t perThread, const std::function<void(size_t)>& work,
+            const std::function<void()>& meanwhile = {})
 {
     std::atomic<size_t> next{0};
     const auto takeBlock = [&] {
@@ -51,6 +53,8 @@ void Spread(size_t count, size_t perThread, const std::function<void(size_t)>& w
             break;
         }
     }
+    if (meanwhile)
+        meanwhile();
     auto lastHook = std::chrono::steady_clock::now();
     while (takeBlock()) {
         if (std::chrono::steady_clock::now() - lastHook < kHookInterval)
@@ -99,7 +103,8 @@ CBuildSurvey::Look CBuildSurvey::LookAt(const CProjectFile& entry, const ObjectC
     return sighting.look;
 }
 
-void CBuildSurvey::Take(const std::vector<std::unique_ptr<CProjectFile>>& files, const ObjectCheck& check)
+void CBuildSurvey::Take(const std::vector<std::unique_ptr<CProjectFile>>& files, const ObjectCheck& check,
+                        const std::function<void()>& prepare)
 {
     m_objectPaths.clear();
     for (const auto& entry : files)
@@ -114,7 +119,7 @@ void CBuildSurvey::Take(const std::vector<std::unique_ptr<CProjectFile>>& files,
         directories.sourcesHandle = FileSystem::OpenDirectory(directories.sources);
         directories.objectsHandle = FileSystem::OpenDirectory(directories.objects);
     }
-    Spread(files.size(), kLooksPerThread, [&](size_t i) { Sight(*files[i], directories, sightings[i]); });
+    Spread(files.size(), kLooksPerThread, [&](size_t i) { Sight(*files[i], directories, sightings[i]); }, prepare);
     FileSystem::CloseDirectory(directories.sourcesHandle);
     FileSystem::CloseDirectory(directories.objectsHandle);
     // What is remembered is asked on this thread alone: it answers in a fraction of a look.

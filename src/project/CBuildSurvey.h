@@ -35,8 +35,10 @@ public:
 
     // Looks at every entry: the files on threads of their own when there are many, then what
     // is remembered of the objects, then the objects nothing is remembered of, read again on
-    // several threads. The calling thread serves the compiler wait hook meanwhile.
-    void Take(const std::vector<std::unique_ptr<CProjectFile>>& files, const ObjectCheck& check);
+    // several threads. The calling thread serves the compiler wait hook meanwhile, and first
+    // does `prepare` (what `check` will need) while the helpers look at the files.
+    void Take(const std::vector<std::unique_ptr<CProjectFile>>& files, const ObjectCheck& check,
+              const std::function<void()>& prepare = {});
 
     // The look at entry `index`; an entry beyond those taken is out of date with no time known.
     const Look& At(size_t index) const;

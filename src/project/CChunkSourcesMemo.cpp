@@ -134,6 +134,13 @@ void CChunkSourcesMemo::TakeText(std::string bytes)
     }
 }
 
+void CChunkSourcesMemo::Prepare()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bLoaded)
+        Load();
+}
+
 bool CChunkSourcesMemo::Find(const std::string& path, const std::string& stamp, std::vector<std::string_view>& sources)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -16,6 +16,8 @@ class CChunkSourcesMemo {
 public:
     // The memo kept in `file`, read at its first use; a memo of another file is saved first.
     void Use(const std::string& file);
+    // Reads the memo now rather than at its first question.
+    void Prepare();
     // The sources the chunk at `path` named when its stamp was `stamp`; false when not known.
     // They stay valid until the next Use or Save.
     bool Find(const std::string& path, const std::string& stamp, std::vector<std::string_view>& sources);

@@ -31,7 +31,9 @@ std::string CProjectFile::GetBaseName() const
 
 std::string CProjectFile::GetObjectPath() const
 {
-    return Path::Join(m_pProject->GetIntermediateDir(), GetBaseName() + ".out");
+    std::string name = GetBaseName();
+    name += ".out";
+    return Path::Join(m_pProject->GetIntermediateDir(), name);
 }
 
 bool CProjectFile::NamesDirectory() const
