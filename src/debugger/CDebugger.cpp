@@ -101,11 +101,16 @@ void CDebugger::SetIgnoreBreakpoints(bool ignore)
     PublishProjectBreakpoints();
 }
 
+// A run whose hook counts nothing and traces no lines (a loop that calls nothing, in a function
+// that reaches no breakpoint) takes the new index at its next instruction.
 void CDebugger::PublishBreakpoints(CBreakpointIndex index)
 {
-    std::lock_guard<std::mutex> lock(m_indexMutex);
-    m_pendingIndex = std::move(index);
-    m_bIndexPending.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(m_indexMutex);
+        m_pendingIndex = std::move(index);
+        m_bIndexPending.store(true, std::memory_order_release);
+    }
+    ArmHook(false);
 }
 
 void CDebugger::PublishProjectBreakpoints()
@@ -366,8 +371,9 @@ void CDebugger::EndInput()
 // worker was inside it) sets the hook the mode wants, and the line event after the call is
 // still seen. Both also take the next instruction of a worker that runs Lua (a count of 1), so
 // Break stops at the next line rather than after the quiet hook's count of instructions, which
-// in a loop of slow C calls took tens of milliseconds. The worker's own count-down may race the
-// store of the count and lose it: then the hook's own count still comes, as before.
+// in a loop of slow C calls took tens of milliseconds. In the quiet hook the worker's own
+// count-down may race the store of the count and lose it: then the quiet count still comes. The
+// hooks that track calls count nothing, so nothing of the worker's races the store there.
 void CDebugger::ArmHook(bool /*stop: both arm alike, the mode tells them apart at the event*/)
 {
     std::lock_guard<std::mutex> lock(m_armMutex);
@@ -594,10 +600,10 @@ void CDebugger::SetHook(lua_State* L, HookState state)
         lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCOUNT, kQuietCount);
         break;
     case kHookCalls:
-        lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, kQuietCount);
+        lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKRET, 0);
         break;
     case kHookEntries:
-        lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL | LUA_MASKCOUNT, kQuietCount);
+        lua_sethook(L, CLuaDebugEngine::DebugHook, LUA_MASKCALL, 0);
         break;
     case kHookFull:
         if (L == m_pProgramHookThread.load(std::memory_order_relaxed) && m_nProgramCount > 0)
@@ -619,10 +625,11 @@ void CDebugger::SetHook(lua_State* L, HookState state)
         LearnHostStack();
     }
     m_nHookState = state;
-    // A command that changed the mode after it was read for this change armed the hook after
-    // the change, or is seen now: commands set the mode before they arm, and this read-modify-
-    // write orders the hook's stores above before the read.
-    if (state != kHookFull && m_nMode.fetch_or(0) != DM_RUN)
+    // A command that changed the mode (or published an index) after it was read for this change
+    // armed the hook after the change, or is seen now: commands set the mode and the index before
+    // they arm, and this read-modify-write orders the hook's stores above before the reads.
+    if (state != kHookFull &&
+        (m_nMode.fetch_or(0) != DM_RUN || m_bIndexPending.load(std::memory_order_acquire)))
         SetHook(L, kHookFull);
 }
 
@@ -660,7 +667,7 @@ void CDebugger::OnCountEvent(lua_State* L)
 bool CDebugger::TakeArming(lua_State* L)
 {
     const unsigned armings = m_nArmings.load(std::memory_order_relaxed);
-    const bool counts = m_nHookState != kHookFull ||
+    const bool counts = m_nHookState == kHookQuiet ||
                         (L == m_pProgramHookThread.load(std::memory_order_relaxed) && m_nProgramCount > 0);
     if (armings == m_nArmingsSeen && counts)
         return false;

@@ -306,10 +306,13 @@ private:
     bool WaitForWorker(bool mayDefer);
     void ReleaseWorker();
     void TakePublishedIndex();
-    // How the run's main thread is hooked. Full: calls, returns and lines. Calls: calls,
-    // returns and an instruction count, in Run mode while the running function reaches no
-    // breakpoint but one below it may; Entries: the same without returns, while no frame on
-    // the stack reaches one. Quiet: the count only, in Run mode while no breakpoint exists.
+    // How the run's main thread is hooked. Full: calls, returns and lines. Calls: calls and
+    // returns, in Run mode while the running function reaches no breakpoint but one below it
+    // may; Entries: calls only, while no frame on the stack reaches one. Quiet: an instruction
+    // count only, in Run mode while no breakpoint exists. Calls and Entries count nothing: a
+    // count costs every instruction of the program a step, and Break, Stop and a new index arm
+    // the hook themselves (ArmHook); with no count of the worker's own to race it, an arming
+    // is never lost there.
     enum HookState { kHookFull, kHookCalls, kHookEntries, kHookQuiet };
     HookState WithoutLines() const { return m_functions.NeedsReturns() ? kHookCalls : kHookEntries; }
     HookState WantedHook(lua_State* L);
@@ -445,8 +448,8 @@ private:
 
     // While the program runs with no breakpoint anywhere, no line can stop it: the hook then
     // only counts instructions, so that Break, Stop and a new breakpoint are still seen within
-    // a few microseconds, and the program runs at nearly its own speed. The same holds inside
-    // functions that reach no breakpoint, where calls and returns are watched as well.
+    // a few microseconds (should an arming race the count down and be lost), and the program
+    // runs at nearly its own speed.
     static constexpr int kQuietCount = 1000;
     // Worker only: the main thread's hook, and which running functions reach a breakpoint.
     HookState m_nHookState = kHookFull;

@@ -214,18 +214,30 @@ TEST(DebugRun, TailCallIntoAnotherFileIsNotTakenForTheCaller)
     EXPECT_EQ(s.Messages({1026}), (Strings{"1026 a.lua:2", "1026 a.lua:2"}));
 }
 
+// With no breakpoint before, and with one in a function never called (the loop, which calls
+// nothing, then runs with no line traced and no instruction counted). The breakpoint comes once
+// the program has said it is about to loop.
 TEST(DebugRun, BreakpointSetWhileRunningStopsAtTheNextEvent)
 {
-    DebugSession s;
-    s.Add("main.lua", kEndlessLoop);
-    ASSERT_TRUE(s.Go());
-    while (s.frame.uiMode != UIMODE_RUN)
-        s.carrier.WaitMessage(1), s.carrier.PumpMessage();
-    s.Break("main.lua", 3);
-    ASSERT_TRUE(s.WaitStop());
-    EXPECT_EQ(s.Stop(), "main.lua:3");
-    s.debugger.StopDebugging();
-    EXPECT_FALSE(s.debugger.IsRunActive());
+    for (const bool breakpointElsewhere : {false, true}) {
+        DebugSession s;
+        s.Add("other.lua", "function never()\n  return 1\nend\n");
+        s.Add("main.lua", "_ALERT(\"looping\")\n"   // 1
+                          "local n = 0\n"           // 2
+                          "while true do\n"         // 3
+                          "  n = n + 1\n"           // 4
+                          "end\n");                 // 5
+        if (breakpointElsewhere)
+            s.Break("other.lua", 2);
+        ASSERT_TRUE(s.Go());
+        while (s.frame.output.find("looping") == std::string::npos)
+            s.carrier.WaitMessage(1), s.carrier.PumpMessage();
+        s.Break("main.lua", 4);
+        ASSERT_TRUE(s.WaitStop()) << breakpointElsewhere;
+        EXPECT_EQ(s.Stop(), "main.lua:4");
+        s.debugger.StopDebugging();
+        EXPECT_FALSE(s.debugger.IsRunActive());
+    }
 }
 
 TEST(DebugRun, BreakStopsALoopAndStopEndsThePausedRun)
