@@ -346,12 +346,16 @@ bool TimeRun(const std::vector<std::string>& args, const std::string& input, dou
 
 // Best wall and processor times of `rounds` rounds, one run of each program per round; empty
 // when one failed. A program's first argument "<FILE" is its standard input.
+// The best times of each program over `rounds` rounds, the programs run in turn in each round;
+// with `each`, every round's wall times as well.
 bool BestTimes(const std::vector<std::vector<std::string>>& programs, int rounds, std::vector<double>& wall,
-               std::vector<double>& cpu)
+               std::vector<double>& cpu, std::vector<std::vector<double>>* each = nullptr)
 {
     wall.assign(programs.size(), 1e9);
     cpu.assign(programs.size(), 1e9);
     for (int round = 0; round < rounds; ++round) {
+        if (each != nullptr)
+            each->emplace_back(programs.size(), 0.0);
         for (size_t i = 0; i < programs.size(); ++i) {
             std::vector<std::string> args = programs[i];
             const std::string input = TakeInput(args);
@@ -362,9 +366,22 @@ bool BestTimes(const std::vector<std::vector<std::string>>& programs, int rounds
             }
             wall[i] = std::min(wall[i], w);
             cpu[i] = std::min(cpu[i], c);
+            if (each != nullptr)
+                each->back()[i] = w;
         }
     }
     return true;
+}
+
+// The median over the rounds of program `a`'s time over program `b`'s in the same round: on a
+// machine whose cores run at changing speeds, a steadier ratio than one of two best times.
+double MedianRatio(const std::vector<std::vector<double>>& each, size_t a, size_t b)
+{
+    std::vector<double> ratios;
+    for (const std::vector<double>& round : each)
+        ratios.push_back(round[a] / round[b]);
+    std::sort(ratios.begin(), ratios.end());
+    return ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
 }
 
 // (h): the hot chunk under debug with breakpoints that never stop it: other.lua has one on each
@@ -510,20 +527,22 @@ void MeasureManyFiles(const std::string& root, const char* row, const char* what
                        1, wall, cpu))
             return;
     }
+    std::vector<std::vector<double>> each;
     if (!BestTimes({{kBin + "/lua", many + "/Output/Bench.debug"},
                     {kBin + "/lua", one + "/Output/Bench.debug"},
                     {"<" + root + "/go", kBin + "/corvel-cli", "debug", many + "/Bench.lpr"},
                     {"<" + root + "/go", kBin + "/corvel-cli", "debug", one + "/Bench.lpr"},
                     {kBin + "/corvel-cli", "run", many + "/Bench.lpr"},
                     {kBin + "/corvel-cli", "run", one + "/Bench.lpr"}},
-                   kRepeats, wall, cpu))
+                   kRepeats, wall, cpu, &each))
         return;
     const double perFile = ((wall[2] - wall[3]) - (wall[0] - wall[1])) / 999;
     const double perFileRun = ((wall[4] - wall[5]) - (wall[0] - wall[1])) / 999;
     std::printf("%s %s in 1,000 files: lua %.3fs | debug %.2fx lua | run %.2fx lua | per file over the"
-                " two-file project: debug %.1f us, run %.1f us (wall%s)\n",
+                " two-file project: debug %.1f us, run %.1f us (wall%s)\n"
+                "     median of the rounds' own ratios: debug %.2fx lua, run %.2fx lua\n",
                 row, what, wall[0], wall[2] / wall[0], wall[4] / wall[0], perFile * 1e6, perFileRun * 1e6,
-                settled ? ", outputs settled" : "");
+                settled ? ", outputs settled" : "", MedianRatio(each, 2, 0), MedianRatio(each, 4, 0));
 }
 
 void MeasureManyFiles(const std::string& root)
