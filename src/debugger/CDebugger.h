@@ -76,9 +76,13 @@ public:
     // unwinds anything (the library's error path calls it; nothing else should).
     static void OnCoroutineError(lua_State* L);
     // A line event of any state before the library calls its hook (CDebuggerLineFilter.cpp; the
-    // library's luaD_callhook, which this executable interposes, is its only caller): true when
-    // the run's hook would do nothing with it but count a breakpoint's pass.
-    static bool DecideLineBeforeHook(lua_State* L, int line);
+    // library's luaD_callhook, which this executable interposes, is its only caller): decided
+    // when the run's hook would do nothing with it, a pass to decide when a breakpoint rule is
+    // on its line number, or one for the hook.
+    enum LineVerdict { kLineDecided, kLinePass, kLineHook };
+    static LineVerdict SortLineBeforeHook(lua_State* L, int line);
+    // A pass: true when the run's hook would only have counted it, and it has been counted.
+    static bool DecideLinePass(lua_State* L);
     // The same for a call, return or tail return event: true when the run's hook would only
     // have counted it, and it has been counted.
     static bool DecideCallBeforeHook(lua_State* L, int event);

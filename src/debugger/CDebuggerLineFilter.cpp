@@ -23,16 +23,19 @@ using CallHookFunction = void (*)(lua_State*, int, int);
 } // namespace
 
 // The common case first and alone: a line no breakpoint is on.
-__attribute__((always_inline)) inline bool CDebugger::DecideLineBeforeHook(lua_State* L, int line)
+__attribute__((always_inline)) inline CDebugger::LineVerdict CDebugger::SortLineBeforeHook(lua_State* L, int line)
 {
     CDebugger* self = theDebugger;   // null when the process only serves hosts (their hook routes)
     if (!LuaFrame::IsTrusted() || self == nullptr || LuaFrame::HookOf(L) != CLuaDebugEngine::DebugHook ||
         self->m_pProgramHookThread.load(std::memory_order_relaxed) == L ||
         self->m_nMode.load(std::memory_order_relaxed) != DM_RUN || self->m_bIndexPending.load(std::memory_order_relaxed))
-        return false;
-    if (__builtin_expect(!self->m_workerIndex.IsLineMarked(line), 1))
-        return true;
-    return self->DecidePassBeforeHook(L);
+        return kLineHook;
+    return __builtin_expect(!self->m_workerIndex.IsLineMarked(line), 1) ? kLineDecided : kLinePass;
+}
+
+bool CDebugger::DecideLinePass(lua_State* L)
+{
+    return theDebugger->DecidePassBeforeHook(L);
 }
 
 // Off the worker, Lua runs only while the worker waits in a stop (a watch that resumes a
@@ -112,13 +115,24 @@ __attribute__((noinline)) void CallLibraryHook(lua_State* L, int event, int line
     s_libraryCallHook(L, event, line);
 }
 
+__attribute__((noinline)) void PassOrHandOn(lua_State* L, int line)
+{
+    if (!CDebugger::DecideLinePass(L))
+        s_libraryCallHook(L, LUA_HOOKLINE, line);
+}
+
 } // namespace
 
+// Every way on from here is a return or a jump to a function of its own, so the events decided
+// here save no registers.
 extern "C" void luaD_callhook(lua_State* L, int event, int line)
 {
     if (event == LUA_HOOKLINE) {
-        if (CDebugger::DecideLineBeforeHook(L, line))
+        const CDebugger::LineVerdict verdict = CDebugger::SortLineBeforeHook(L, line);
+        if (verdict == CDebugger::kLineDecided)
             return;
+        if (verdict == CDebugger::kLinePass)
+            return PassOrHandOn(L, line);
     } else if (event != LUA_HOOKCOUNT && CDebugger::DecideCallBeforeHook(L, event)) {
         return;
     }

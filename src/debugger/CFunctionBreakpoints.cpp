@@ -110,17 +110,6 @@ CFunctionBreakpoints::Reach CFunctionBreakpoints::DecideCall(lua_State* L, lua_D
     return reach;
 }
 
-void CFunctionBreakpoints::FindReachTop(unsigned end)
-{
-    for (unsigned slot = end < kSlots ? end : kSlots; slot-- > 1;) {
-        if (m_slots[slot].generation != m_nGeneration || m_slots[slot].reach == kReaches) {
-            m_nReachTop = slot;
-            return;
-        }
-    }
-    m_nReachTop = 0;
-}
-
 void CFunctionBreakpoints::LearnStack(lua_State* L, CBreakpointIndex& index)
 {
     lua_Debug ar;

@@ -128,8 +128,18 @@ private:
         else if (m_nReachTop >= slot)
             FindReachTop(slot);
     }
-    // The highest slot below `end` whose frame reaches a breakpoint or is not known.
-    void FindReachTop(unsigned end);
+    // The highest slot below `end` whose frame reaches a breakpoint or is not known. Inline: a
+    // call out of the hook's decision would make every event save registers for it.
+    __attribute__((always_inline)) void FindReachTop(unsigned end)
+    {
+        for (unsigned slot = end < kSlots ? end : kSlots; slot-- > 1;) {
+            if (m_slots[slot].generation != m_nGeneration || m_slots[slot].reach == kReaches) {
+                m_nReachTop = slot;
+                return;
+            }
+        }
+        m_nReachTop = 0;
+    }
     Reach Decide(lua_State* L, lua_Debug& ar, CBreakpointIndex& index);
     // The functions of the file of `ar` (a function of a file with breakpoints), read on first
     // need: from the dump of the file's main function when `ar` is that function (a file's
