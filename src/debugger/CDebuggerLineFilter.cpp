@@ -123,8 +123,8 @@ __attribute__((noinline)) void PassOrHandOn(lua_State* L, int line)
 
 } // namespace
 
-// Every way on from here is a return or a jump to a function of its own, so the events decided
-// here save no registers.
+// Every way on from here is a return or a jump to a function of its own: with no call to come
+// back from, an event decided here saves only the few registers its decision needs.
 extern "C" void luaD_callhook(lua_State* L, int event, int line)
 {
     if (event == LUA_HOOKLINE) {
