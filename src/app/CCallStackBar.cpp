@@ -5,7 +5,7 @@
 #include <wx/utils.h>
 
 #include "app/CScintillaView.h"
-#include "debugger/IDebugInspector.h"
+#include "debugger/IPausedSession.h"
 #include "editor/TextFromBytes.h"
 
 bool CCallStackBar::Create(CCJMDIFrameWnd* parent, int id, const wxString& caption, const wxSize& size, int side)

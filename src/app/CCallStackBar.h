@@ -9,14 +9,14 @@
 #include "app/CNotifyTabBar.h"
 #include "debugger/IDebugSessionView.h"
 
-class IDebugInspector;
+class IPausedSession;
 class CScintillaView;
 
 class CCallStackBar : public CNotifyTabBar {
 public:
     bool Create(CCJMDIFrameWnd* parent, int id, const wxString& caption, const wxSize& size, int side);
     // The session a double-click selects rows of.
-    void SetSession(IDebugInspector* session) { m_pSession = session; }
+    void SetSession(IPausedSession* session) { m_pSession = session; }
 
     // No rows, no selection.
     void Clear();
@@ -40,7 +40,7 @@ private:
     void WriteRows(const std::vector<DebugStackRow>& rows);
     void ShowSelection(int row);
 
-    IDebugInspector* m_pSession = nullptr;
+    IPausedSession* m_pSession = nullptr;
     int m_nSelected = -1;
     std::vector<DebugStackRow> m_arrRows;
     CScintillaView* m_pView = nullptr;

@@ -105,7 +105,7 @@ bool CMainFrame::Create(wxDocManager* manager)
 
     m_pDocumentSwitcher = std::make_unique<CDocumentSwitcher>(*this);
     m_pSessionKeeper = std::make_unique<CSessionKeeper>(*this);
-    InspectWith(&m_session);
+    SetPanesSession(&m_session);
     SetMode(GetMode());
     m_project.AddProjectListener([this] { OnUpdateFrameTitle(true); });
     std::weak_ptr<bool> alive = m_pAlive;
@@ -928,7 +928,7 @@ CAttachedSession* CMainFrame::GetAttachedSession() const
     return m_pAttached != nullptr && m_pAttached->IsActive() ? m_pAttached.get() : nullptr;
 }
 
-IDebugInspector& CMainFrame::Inspector()
+IPausedSession& CMainFrame::PanesSession()
 {
     if (CAttachedSession* attached = GetAttachedSession())
         return *attached;
@@ -965,7 +965,7 @@ bool CMainFrame::AttachToProgram(const std::string& address)
     // The session is the frame's before it attaches: the view calls of the attach ask for it.
     m_pAttached = std::make_unique<CAttachedSession>(m_project, *this, watches);
     m_pAttached->SetRequestTimeout(10000);
-    InspectWith(m_pAttached.get());
+    SetPanesSession(m_pAttached.get());
     std::string problem;
     if (!m_pAttached->Attach(address, m_session.GetBreakOnErrors(), problem)) {
         AttachEnded();
@@ -986,7 +986,7 @@ bool CMainFrame::AttachToProgram(const std::string& address)
 }
 
 // The session whose stop the call stack, Watches and Locals panes show and act on.
-void CMainFrame::InspectWith(IDebugInspector* pSession)
+void CMainFrame::SetPanesSession(IPausedSession* pSession)
 {
     if (m_wndCallStack != nullptr)
         m_wndCallStack->SetSession(pSession);
@@ -1002,7 +1002,7 @@ void CMainFrame::AttachEnded()
 {
     if (m_pAttached == nullptr)
         return;
-    InspectWith(&m_session);
+    SetPanesSession(&m_session);
     const std::vector<std::string> watches = m_pAttached->GetWatchExpressions();
     while (!m_session.GetWatches().empty())
         m_session.RemoveWatch(0);
@@ -1045,7 +1045,7 @@ void CMainFrame::ShowSourceLine(const char* path, int line)
 int CMainFrame::GetHoverValue(const char* expression, wxString& value)
 {
     std::string text;
-    if (expression == nullptr || !Inspector().GetHoverText(expression, text))
+    if (expression == nullptr || !PanesSession().GetHoverText(expression, text))
         return 0;
     value = TextFromBytes(text);
     return 1;

@@ -23,7 +23,7 @@
 #include "project/IProjectWorkspace.h"
 
 class CAttachedSession;
-class IDebugInspector;
+class IPausedSession;
 class CCallStackBar;
 class CDocumentSwitcher;
 class CLuaView;
@@ -174,9 +174,9 @@ private:
     void OnRestart();
     void OnAttach();
     void AttachEnded();
-    void InspectWith(IDebugInspector* pSession);
+    void SetPanesSession(IPausedSession* pSession);
     // Where the panes send their questions: the attached session while there is one.
-    IDebugInspector& Inspector();
+    IPausedSession& PanesSession();
     // A stop in a file outside the project: the file opened read-only (when it exists).
     void ShowOutsideSource(const std::string& path, int line);
     void OnBreakpointsList();

@@ -8,8 +8,8 @@
 #include <wx/utils.h>
 
 #include "app/AppTexts.h"
-#include "debugger/IDebugInspector.h"
 #include "debugger/DebugTexts.h"
+#include "debugger/IPausedSession.h"
 #include "editor/TextFromBytes.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "app/CCJListCtrl.h"
 #include "debugger/DebugVariable.h"
 
-class IDebugInspector;
+class IPausedSession;
 class wxTextCtrl;
 
 class CVariableList : public CCJListCtrl {
@@ -33,10 +33,10 @@ public:
     // `valueColumn` shows the value, `typeColumn` the type (-1 for none).
     CVariableList(wxWindow* parent, wxWindowID id, int valueColumn, int typeColumn, long extraStyle = 0);
 
-    void SetSession(IDebugInspector* session) { m_pSession = session; }
+    void SetSession(IPausedSession* session) { m_pSession = session; }
     // Root row i is local i of the selected level, and is assigned as such.
     void SetRootsAreLocals(bool locals) { m_bRootsAreLocals = locals; }
-    IDebugInspector* GetSession() const { return m_pSession; }
+    IPausedSession* GetSession() const { return m_pSession; }
 
     // The rows of a stop or a refresh: `roots` with every open row's children under it. `keys`
     // name the roots across stops. Rows past them (`trailing` of them) are kept at the end.
@@ -68,7 +68,7 @@ protected:
     // Column under a point of the row area (-1 for none) and whether it is on the expander.
     int ColumnAt(const wxPoint& point, bool& onExpander);
 
-    IDebugInspector* m_pSession = nullptr;
+    IPausedSession* m_pSession = nullptr;
 
 private:
     void Rebuild();

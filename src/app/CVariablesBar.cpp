@@ -2,8 +2,8 @@
 #include "app/CVariablesBar.h"
 
 #include "app/CVariableList.h"
-#include "debugger/IDebugInspector.h"
 #include "debugger/DebugTexts.h"
+#include "debugger/IPausedSession.h"
 
 bool CVariablesBar::OnCreate()
 {
@@ -16,7 +16,7 @@ bool CVariablesBar::OnCreate()
     return true;
 }
 
-void CVariablesBar::SetSession(IDebugInspector* session)
+void CVariablesBar::SetSession(IPausedSession* session)
 {
     m_wndList->SetSession(session);
 }
@@ -34,7 +34,7 @@ void CVariablesBar::ShowLocals(const std::vector<DebugLocalRow>& locals)
         roots.push_back({local.name, local.type, local.value, local.reference, true});
         keys.push_back("L" + local.name + "#" + std::to_string(seen));
     }
-    IDebugInspector* session = m_wndList->GetSession();
+    IPausedSession* session = m_wndList->GetSession();
     if (session != nullptr && session->GetUpvaluesScope() != 0) {
         roots.push_back({DebugTexts::kUpvaluesNode, "", "", session->GetUpvaluesScope(), false});
         keys.push_back("U");

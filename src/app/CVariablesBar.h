@@ -7,7 +7,7 @@
 #include "app/CCJControlBar.h"
 #include "debugger/IDebugSessionView.h"
 
-class IDebugInspector;
+class IPausedSession;
 class CVariableList;
 
 class CVariablesBar : public CCJControlBar {
@@ -20,7 +20,7 @@ public:
     // the level's function has upvalues.
     void ShowLocals(const std::vector<DebugLocalRow>& locals);
     // The session whose values the rows open and assign.
-    void SetSession(IDebugInspector* session);
+    void SetSession(IPausedSession* session);
 
     CVariableList* GetList() const { return m_wndList; }
 

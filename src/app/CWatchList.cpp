@@ -4,7 +4,7 @@
 
 #include <wx/utils.h>
 
-#include "debugger/IDebugInspector.h"
+#include "debugger/IPausedSession.h"
 
 CWatchList::CWatchList(wxWindow* parent, wxWindowID id, long extraStyle)
     : CVariableList(parent, id, 1, -1, wxLC_EDIT_LABELS | extraStyle)

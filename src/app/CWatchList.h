@@ -9,7 +9,7 @@
 #include "app/CVariableList.h"
 #include "debugger/IDebugSessionView.h"
 
-class IDebugInspector;
+class IPausedSession;
 
 class CWatchList : public CVariableList {
 public:

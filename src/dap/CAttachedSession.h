@@ -15,13 +15,13 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "debugger/DebugMessages.h"
-#include "debugger/IDebugInspector.h"
 #include "debugger/IDebugSessionView.h"
+#include "debugger/IPausedSession.h"
 
 class CDapClient;
 class CProject;
 
-class CAttachedSession : public IDebugInspector {
+class CAttachedSession : public IPausedSession {
 public:
     // `watches` are the expressions the session starts with (the IDE keeps its own list).
     CAttachedSession(CProject& project, IDebugSessionView& view, std::vector<std::string> watches = {});
@@ -67,7 +67,7 @@ public:
     void Detach();
     void SetBreakOnErrors(bool on);
 
-    // IDebugInspector
+    // IPausedSession
     bool SelectRow(int row) override;
     bool IsPaused() const override { return m_bActive && m_nMode == UIMODE_BREAK; }
     int GetLocalsScope() const override { return m_nLocalsScope; }

@@ -12,16 +12,16 @@
 #include "debugger/CDebugger.h"
 #include "debugger/CVariableTree.h"
 #include "debugger/DebugMessages.h"
-#include "debugger/IDebugInspector.h"
 #include "debugger/IDebugNotifications.h"
 #include "debugger/IDebugSessionView.h"
 #include "debugger/IDebuggerUI.h"
+#include "debugger/IPausedSession.h"
 #include "platform/CMessageCarrier.h"
 
 class CProject;
 class CProjectFile;
 
-class CDebugSession : public IMessageReceiver, public IDebugNotifications, public IDebuggerUI, public IDebugInspector {
+class CDebugSession : public IMessageReceiver, public IDebugNotifications, public IDebuggerUI, public IPausedSession {
 public:
     // `receiver` gets the carrier's messages first (a frame or a test that forwards them to
     // WindowProc); by default they come straight here. A front end that starts without a

@@ -10,9 +10,9 @@
 #include "debugger/CVariableTree.h"
 #include "debugger/DebugVariable.h"
 
-class IDebugInspector {
+class IPausedSession {
 public:
-    virtual ~IDebugInspector() = default;
+    virtual ~IPausedSession() = default;
 
     // Selects a row as the call stack pane does: its position shown, its locals listed and the
     // watches evaluated, each told to the view. False when there is no such row.
