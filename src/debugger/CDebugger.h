@@ -81,7 +81,8 @@ public:
     // on its line number, or one for the hook.
     enum LineVerdict { kLineDecided, kLinePass, kLineHook };
     static LineVerdict SortLineBeforeHook(lua_State* L, int line);
-    // A pass: true when the run's hook would only have counted it, and it has been counted.
+    // A pass (after kLinePass): true when the run's hook would only have counted it, and it has
+    // been counted.
     static bool DecideLinePass(lua_State* L);
     // The same for a call, return or tail return event: true when the run's hook would only
     // have counted it, and it has been counted.
@@ -260,7 +261,6 @@ private:
     // Keeps what the running instruction's line events need (CDebuggerLineFilter.cpp): nothing
     // without `breakpoint`, else rule `rule`'s pass; where its condition's names are, or null.
     const CNativeCondition::Source* LearnLine(lua_State* L, lua_Debug* ar, bool breakpoint, int rule);
-    __attribute__((noinline)) bool DecidePassBeforeHook(lua_State* L);
     // A Break that came while the program waits for input (CDebuggerInputWait.cpp).
     long ReadInput(char* buffer, std::size_t size);
     void PauseInRead();

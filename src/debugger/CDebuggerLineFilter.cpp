@@ -33,18 +33,14 @@ __attribute__((always_inline)) inline CDebugger::LineVerdict CDebugger::SortLine
     return __builtin_expect(!self->m_workerIndex.IsLineMarked(line), 1) ? kLineDecided : kLinePass;
 }
 
-bool CDebugger::DecideLinePass(lua_State* L)
-{
-    return theDebugger->DecidePassBeforeHook(L);
-}
-
 // Off the worker, Lua runs only while the worker waits in a stop (a watch that resumes a
 // coroutine): such events are not the run's, and are left to the hook, which ignores them.
-bool CDebugger::DecidePassBeforeHook(lua_State* L)
+bool CDebugger::DecideLinePass(lua_State* L)
 {
-    if (m_bInspectable.load(std::memory_order_relaxed) || !LuaFrame::HooksAllowed(L))
+    CDebugger* self = theDebugger;   // not null: SortLineBeforeHook saw it
+    if (self->m_bInspectable.load(std::memory_order_relaxed) || !LuaFrame::HooksAllowed(L))
         return false;
-    const CLineDecisions::Entry* entry = m_lines.Find(LuaFrame::Instruction(L), m_functions.GetStamp());
+    const CLineDecisions::Entry* entry = self->m_lines.Find(LuaFrame::Instruction(L), self->m_functions.GetStamp());
     if (entry == nullptr)
         return false;
     if (entry->kind == CLineDecisions::kNothing)

@@ -72,8 +72,9 @@ std::FILE* CProgramStdin::Open()
 // the return event of this call would otherwise leave the new stream to nobody, open for good.
 int CProgramStdin::OpenForProgram(lua_State* L)
 {
-    auto** handle = lua_isuserdata(L, 1) ? static_cast<std::FILE**>(luaL_checkudata(L, 1, "FILE*")) : nullptr;
-    if (lua_isuserdata(L, 1) && (handle == nullptr || *handle != stdin)) {
+    const bool given = lua_isuserdata(L, 1);
+    auto** handle = given ? static_cast<std::FILE**>(luaL_checkudata(L, 1, "FILE*")) : nullptr;
+    if (given && (handle == nullptr || *handle != stdin)) {
         lua_pushnil(L);   // not the library's own stdin: nothing to replace
         return 1;
     }
