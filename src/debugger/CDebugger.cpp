@@ -507,6 +507,7 @@ void CDebugger::WorkerMain()
         m_nProgramMask = 0;
         m_nProgramCount = 0;
         ForgetSlots();
+        UpdateDecidedState();
         m_functions.StartRun(m_engine.m_L);
         m_actions.StartRun();
         if (m_bIndexPending.load(std::memory_order_acquire))
@@ -695,9 +696,16 @@ void CDebugger::TakePublishedIndex()
     m_actions.Adopt(m_workerIndex);
     m_bCanTrack = m_workerIndex.IsFilled() && !m_workerIndex.IsEmpty() && luaG_inithooks != nullptr &&
                   m_pProgramHookThread.load() == nullptr;
+    UpdateDecidedState();
     ForgetSlots();   // the file numbers are the old index's
     m_functions.BreakpointsChanged();
     LearnHostStack();
+}
+
+void CDebugger::UpdateDecidedState()
+{
+    m_pDecidedState.store(m_bCanTrack && CallFrameProbe::IsTrusted() ? m_engine.m_L : nullptr,
+                          std::memory_order_relaxed);
 }
 
 // A host's frames below the point of attaching were never seen called; they are decided now
@@ -890,6 +898,7 @@ void CDebugger::ExitRun()
     if (t_pExitJump == nullptr || m_bExiting.load())
         return;
     m_bExiting.store(true);
+    m_pDecidedState.store(nullptr, std::memory_order_relaxed);
     m_bPaused.store(false);
     m_bInspectable.store(false);
     {
@@ -1036,6 +1045,7 @@ void CDebugger::BeginHostRun(lua_State* L)
     m_nProgramMask = 0;
     m_nProgramCount = 0;
     ForgetSlots();
+    UpdateDecidedState();
     // The host's stack top is no chunk of ours: nothing is taken from it.
     lua_pushnil(L);
     m_functions.StartRun(L);

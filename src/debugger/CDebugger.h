@@ -84,9 +84,10 @@ public:
     // A pass (after kLinePass): true when the run's hook would only have counted it, and it has
     // been counted.
     static bool DecideLinePass(lua_State* L);
-    // The same for a call, return or tail return event: true when the run's hook would only
-    // have counted it, and it has been counted.
-    static bool DecideCallBeforeHook(lua_State* L, int event);
+    // The same for a call event, and for a return or tail return: true when the run's hook
+    // would only have counted it, and it has been counted.
+    static bool DecideCallBeforeHook(lua_State* L);
+    static bool DecideReturnBeforeHook(lua_State* L, int event);
     // A read of descriptor 0 for the program's standard input stream (CProgramStdin), on the
     // thread that runs the program: waits for input, and a Break meanwhile pauses the program at
     // the line that called the read, which then waits again; 0 (the end of the input) once the
@@ -225,8 +226,11 @@ private:
             m_slots[slot].source = nullptr;
         if (L != m_engine.m_L || ar->event == LUA_HOOKTAILRET)
             return;
-        if (m_bCanTrack)
+        if (m_bCanTrack) {
+            if (__builtin_expect(m_pDecidedState.load(std::memory_order_relaxed) != L, 0))
+                UpdateDecidedState();   // the probe may have come to be trusted
             TrackCall(L, ar, isCall);
+        }
         else if (__builtin_expect(m_nHookState == kHookQuiet, 0))
             OnArmedCall(L, ar);
     }
@@ -345,7 +349,7 @@ private:
             return m_nHookState;
         return reach == CFunctionBreakpoints::kNone ? WithoutLines() : kHookFull;
     }
-    bool DecideTrackedCall(lua_State* L, int event);
+    static CDebugger* DecidingCallsOf(lua_State* L);
     void RetuneHook(lua_State* L);
     bool ModeWantsStop(lua_State* L, lua_Debug* ar, int mode);
     bool StepDepthReached(lua_State* L, lua_Debug* ar, bool over);
@@ -463,6 +467,11 @@ private:
     // Worker only: m_workerIndex has breakpoints and lines can be turned on mid-function
     // without losing an event, so functions are told apart.
     bool m_bCanTrack = false;
+    // The run's main thread while its call events may be decided before the hook (tracked, with
+    // the callee read by CallFrameProbe), else null: one compare in place of several. Written by
+    // the worker (UpdateDecidedState), read by any thread's events.
+    std::atomic<lua_State*> m_pDecidedState{nullptr};
+    void UpdateDecidedState();
     // Worker only: the program's hook's events and count; the hook must be set again.
     int m_nProgramMask = 0;
     int m_nProgramCount = 0;

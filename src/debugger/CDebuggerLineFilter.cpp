@@ -48,39 +48,47 @@ bool CDebugger::DecideLinePass(lua_State* L)
     return CBreakpointActions::PassesQuietly(L, *entry);
 }
 
-// A call or return of the run's main thread on the worker, tracked in Run mode: decided here
-// when the callee (or the function returned to) is known already and the hook stays as it is,
-// which is nearly every event of a program that runs no breakpoint's function. The library's
-// hook permission is honoured, so nothing here runs inside a hook or a stop.
-__attribute__((always_inline)) inline bool CDebugger::DecideCallBeforeHook(lua_State* L, int event)
+// The run's debugger when a call, return or tail return event of `L` may be decided before
+// the hook: the run's main thread on the worker, tracked in Run mode, with the run's hook and
+// the library's hook permission (so nothing here runs inside a hook or a stop); else null.
+__attribute__((always_inline)) inline CDebugger* CDebugger::DecidingCallsOf(lua_State* L)
 {
     CDebugger* self = theDebugger;
-    if (self == nullptr || t_pExitJump == nullptr || !CallFrameProbe::IsTrusted() || L != self->m_engine.m_L ||
-        LuaFrame::HookOf(L) != CLuaDebugEngine::DebugHook || !LuaFrame::HooksAllowed(L) || !self->m_bCanTrack ||
-        self->m_pProgramHookThread.load(std::memory_order_relaxed) == L ||
+    if (self == nullptr || L != self->m_pDecidedState.load(std::memory_order_relaxed) || t_pExitJump == nullptr ||
+        LuaFrame::HookOf(L) != CLuaDebugEngine::DebugHook || !LuaFrame::HooksAllowed(L) ||
         self->m_nMode.load(std::memory_order_relaxed) != DM_RUN || self->m_bIndexPending.load(std::memory_order_relaxed))
-        return false;
-    return self->DecideTrackedCall(L, event);
+        return nullptr;
+    return self;
 }
 
-// What OnCallEvent and TrackCall would do, without the hook record: the depth, the slot's
-// source, the reach; anything that would change the hook is left to the hook.
-__attribute__((always_inline)) inline bool CDebugger::DecideTrackedCall(lua_State* L, int event)
+// Decided when the callee is known already and the hook stays as it is, which is nearly every
+// call of a program that runs no breakpoint's function. What OnCallEvent and TrackCall would
+// do, without the hook record, except the call depth: only steps read it, and a step starts
+// from a stop, which sets it.
+__attribute__((always_inline)) inline bool CDebugger::DecideCallBeforeHook(lua_State* L)
 {
-    if (event == LUA_HOOKTAILRET) {
-        --m_nDepth;
-        return true;
-    }
-    const unsigned slot = LuaFrame::CallSlot(L);
-    const bool isCall = event == LUA_HOOKCALL;
-    CFunctionBreakpoints::Reach reach;
-    if (!(isCall ? m_functions.KnownCall(L, slot, reach) : m_functions.KnownReturn(slot, reach)) ||
-        StateFor(reach) != m_nHookState)
+    CDebugger* self = DecidingCallsOf(L);
+    if (self == nullptr)
         return false;
-    m_nDepth += isCall ? 1 : -1;
-    if (isCall && slot < kSlots)
-        m_slots[slot].source = nullptr;
+    const unsigned slot = LuaFrame::CallSlot(L);
+    CFunctionBreakpoints::Reach reach;
+    if (!self->m_functions.KnownCall(L, slot, reach) || self->StateFor(reach) != self->m_nHookState)
+        return false;
+    if (slot < kSlots)
+        self->m_slots[slot].source = nullptr;
     return true;
+}
+
+// The same for a return (decided when the function returned to is known) or a tail return.
+__attribute__((always_inline)) inline bool CDebugger::DecideReturnBeforeHook(lua_State* L, int event)
+{
+    CDebugger* self = DecidingCallsOf(L);
+    if (self == nullptr)
+        return false;
+    if (event == LUA_HOOKTAILRET)
+        return true;
+    CFunctionBreakpoints::Reach reach;
+    return self->m_functions.KnownReturn(LuaFrame::CallSlot(L), reach) && self->StateFor(reach) == self->m_nHookState;
 }
 
 const CNativeCondition::Source* CDebugger::LearnLine(lua_State* L, lua_Debug* ar, bool breakpoint, int rule)
@@ -117,20 +125,34 @@ __attribute__((noinline)) void PassOrHandOn(lua_State* L, int line)
         s_libraryCallHook(L, LUA_HOOKLINE, line);
 }
 
+__attribute__((noinline)) void EnterOrHandOn(lua_State* L, int line)
+{
+    if (!CDebugger::DecideCallBeforeHook(L))
+        s_libraryCallHook(L, LUA_HOOKCALL, line);
+}
+
+__attribute__((noinline)) void LeaveOrHandOn(lua_State* L, int event, int line)
+{
+    if (!CDebugger::DecideReturnBeforeHook(L, event))
+        s_libraryCallHook(L, event, line);
+}
+
 } // namespace
 
 // Every way on from here is a return or a jump to a function of its own: with no call to come
 // back from, an event decided here saves only the few registers its decision needs.
 extern "C" void luaD_callhook(lua_State* L, int event, int line)
 {
+    if (event == LUA_HOOKCALL)
+        return EnterOrHandOn(L, line);
     if (event == LUA_HOOKLINE) {
         const CDebugger::LineVerdict verdict = CDebugger::SortLineBeforeHook(L, line);
         if (verdict == CDebugger::kLineDecided)
             return;
         if (verdict == CDebugger::kLinePass)
             return PassOrHandOn(L, line);
-    } else if (event != LUA_HOOKCOUNT && CDebugger::DecideCallBeforeHook(L, event)) {
-        return;
+    } else if (event != LUA_HOOKCOUNT) {
+        return LeaveOrHandOn(L, event, line);
     }
     CallLibraryHook(L, event, line);
 }

@@ -94,6 +94,7 @@ int CDebugger::SetProgramHook(lua_State* L)
     self->m_pProgramHookThread.store(off || events == 0 ? nullptr : L);
     self->m_bCanTrack = self->m_workerIndex.IsFilled() && !self->m_workerIndex.IsEmpty() &&
                         luaG_inithooks != nullptr && self->m_pProgramHookThread.load() == nullptr;
+    self->UpdateDecidedState();
     self->m_bHookChanged = true;
     if (L == self->m_engine.m_L)
         self->SetHook(L, self->WantedHook(L));

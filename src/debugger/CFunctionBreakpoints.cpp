@@ -102,7 +102,7 @@ CFunctionBreakpoints::Reach CFunctionBreakpoints::DecideCall(lua_State* L, lua_D
     lua_getinfo(L, "S", ar);
     const Reach reach = Decide(L, *ar, index);
     if (closure != nullptr)
-        m_closures[(reinterpret_cast<uintptr_t>(closure) >> 4) & (kClosures - 1)] = {closure, Stamp(), reach};
+        m_closures[ClosureIndex(closure)] = {closure, Stamp(), reach};
     const unsigned slot = static_cast<unsigned>(ar->i_ci);
     if (slot < kSlots)
         m_slots[slot] = {m_nGeneration, reach};

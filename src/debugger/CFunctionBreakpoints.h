@@ -71,9 +71,22 @@ public:
     }
     // The same two where the answer needs no call into the library (before its hook call, with
     // no hook record): false, with nothing changed that a repeat at the hook would not redo.
+    // The callee is read by the probe, which the caller has seen trusted. A call at or below the
+    // reach top (frames above it left unseen) is left to the hook, which finds the new top.
     __attribute__((always_inline)) bool KnownCall(lua_State* L, unsigned slot, Reach& reach)
     {
-        return CallFrameProbe::IsTrusted() && Known(CallFrameProbe::Read(L), slot, reach);
+        const void* closure = CallFrameProbe::Read(L);
+        // No decision is kept for a null closure, and an empty entry's stamp is no present one.
+        const ClosureReach& known = m_closures[ClosureIndex(closure)];
+        if (known.closure != closure || known.stamp != Stamp() || slot >= kSlots)
+            return false;
+        reach = known.reach;
+        if (reach == kReaches)
+            m_nReachTop = slot;
+        else if (m_nReachTop >= slot)
+            return false;
+        m_slots[slot] = {m_nGeneration, reach};
+        return true;
     }
     __attribute__((always_inline)) bool KnownReturn(unsigned slot, Reach& reach)
     {
@@ -104,6 +117,10 @@ private:
         Reach reach;
     };
 
+    static unsigned ClosureIndex(const void* closure)
+    {
+        return static_cast<unsigned>(reinterpret_cast<uintptr_t>(closure) >> 4) & (kClosures - 1);
+    }
     uint64_t Stamp() const
     {
         return (uint64_t{m_nGeneration} << 32) | s_nEpoch.load(std::memory_order_relaxed);
@@ -111,7 +128,7 @@ private:
     // A callee decided before under the present stamp: its reach, kept for `slot` as well.
     __attribute__((always_inline)) bool Known(const void* closure, unsigned slot, Reach& reach)
     {
-        const ClosureReach& known = m_closures[(reinterpret_cast<uintptr_t>(closure) >> 4) & (kClosures - 1)];
+        const ClosureReach& known = m_closures[ClosureIndex(closure)];
         if (known.closure != closure || known.stamp != Stamp() || closure == nullptr || slot >= kSlots)
             return false;
         m_slots[slot] = {m_nGeneration, known.reach};
