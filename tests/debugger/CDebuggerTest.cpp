@@ -34,6 +34,22 @@ const char* const kTailCalls = "local function g(n)\n"   // 1
                                "local r = f(1)\n"        // 7
                                "r = r + 1\n";            // 8
 
+// Run mode decides the calls of deep before the hook sees them, and counts no depth for them.
+const char* const kDeepCalls = "local function leaf(n)\n"               // 1
+                               "  return n + 1\n"                       // 2
+                               "end\n"                                  // 3
+                               "local function deep(n)\n"               // 4
+                               "  if n == 0 then return leaf(0) end\n"  // 5
+                               "  return deep(n - 1) + 1\n"             // 6
+                               "end\n"                                  // 7
+                               "local function f(a)\n"                  // 8
+                               "  local b = deep(a)\n"                  // 9
+                               "  return b\n"                           // 10
+                               "end\n"                                  // 11
+                               "local y = deep(20)\n"                   // 12
+                               "y = f(y)\n"                             // 13
+                               "done = y\n";                            // 14
+
 const char* const kCaughtErrors = "loadlib(\"stdlib.dll\")\n"      // 1
                                   "local function bad()\n"         // 2
                                   "  local e = nil + 1\n"          // 3
@@ -146,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                                               "main.lua:11"}},
         StepCase{"OutOfAFunctionThatCaughtAnError", kCaughtErrors, {6}, "o", {"main.lua:6", "main.lua:11"}},
         StepCase{"IntoAStringChunkPassesOverIt", kStringChunk, {3}, "s", {"main.lua:3", "main.lua:4"}},
+        StepCase{"OverAfterRunningDecidedCalls", kDeepCalls, {9}, "nn", {"main.lua:9", "main.lua:10", "main.lua:14"}},
+        StepCase{"OutAfterRunningDecidedCalls", kDeepCalls, {10}, "o", {"main.lua:10", "main.lua:14"}},
         StepCase{"OutOfTheFunctionThatFailed", kCaughtErrors, {3}, "og", {"main.lua:3", "main.lua:10", "main.lua:3"}}),
     [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
