@@ -1062,6 +1062,7 @@ void CDebugger::BeginHostRun(lua_State* L)
 // The exit path of a host's run, on its thread: the hook goes, the program runs on as before.
 void CDebugger::DetachHost()
 {
+    m_pDecidedState.store(nullptr, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(m_armMutex);
         m_pArmState = nullptr;
