@@ -694,12 +694,17 @@ void CDebugger::TakePublishedIndex()
     m_workerIndex = std::move(m_pendingIndex);
     m_bIndexPending.store(false, std::memory_order_relaxed);
     m_actions.Adopt(m_workerIndex);
-    m_bCanTrack = m_workerIndex.IsFilled() && !m_workerIndex.IsEmpty() && luaG_inithooks != nullptr &&
-                  m_pProgramHookThread.load() == nullptr;
-    UpdateDecidedState();
+    UpdateTracking();
     ForgetSlots();   // the file numbers are the old index's
     m_functions.BreakpointsChanged();
     LearnHostStack();
+}
+
+void CDebugger::UpdateTracking()
+{
+    m_bCanTrack = m_workerIndex.IsFilled() && !m_workerIndex.IsEmpty() && luaG_inithooks != nullptr &&
+                  m_pProgramHookThread.load() == nullptr;
+    UpdateDecidedState();
 }
 
 void CDebugger::UpdateDecidedState()

@@ -471,6 +471,8 @@ private:
     // the callee read by CallFrameProbe), else null: one compare in place of several. Written by
     // the worker (UpdateDecidedState), read by any thread's events.
     std::atomic<lua_State*> m_pDecidedState{nullptr};
+    // Sets m_bCanTrack from the index and the program's hook, then m_pDecidedState.
+    void UpdateTracking();
     void UpdateDecidedState();
     // Worker only: the program's hook's events and count; the hook must be set again.
     int m_nProgramMask = 0;

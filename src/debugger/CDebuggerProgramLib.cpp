@@ -92,9 +92,7 @@ int CDebugger::SetProgramHook(lua_State* L)
     // The stock library's lua_sethook swallows the next line event; so does the program's hook.
     self->m_bSkipProgramLine = (events & LUA_MASKLINE) != 0;
     self->m_pProgramHookThread.store(off || events == 0 ? nullptr : L);
-    self->m_bCanTrack = self->m_workerIndex.IsFilled() && !self->m_workerIndex.IsEmpty() &&
-                        luaG_inithooks != nullptr && self->m_pProgramHookThread.load() == nullptr;
-    self->UpdateDecidedState();
+    self->UpdateTracking();
     self->m_bHookChanged = true;
     if (L == self->m_engine.m_L)
         self->SetHook(L, self->WantedHook(L));

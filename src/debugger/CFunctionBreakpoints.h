@@ -75,12 +75,10 @@ public:
     // reach top (frames above it left unseen) is left to the hook, which finds the new top.
     __attribute__((always_inline)) bool KnownCall(lua_State* L, unsigned slot, Reach& reach)
     {
-        const void* closure = CallFrameProbe::Read(L);
-        // No decision is kept for a null closure, and an empty entry's stamp is no present one.
-        const ClosureReach& known = m_closures[ClosureIndex(closure)];
-        if (known.closure != closure || known.stamp != Stamp() || slot >= kSlots)
+        const Reach* known = Decided(CallFrameProbe::Read(L));
+        if (known == nullptr || slot >= kSlots)
             return false;
-        reach = known.reach;
+        reach = *known;
         if (reach == kReaches)
             m_nReachTop = slot;
         else if (m_nReachTop >= slot)
@@ -125,15 +123,22 @@ private:
     {
         return (uint64_t{m_nGeneration} << 32) | s_nEpoch.load(std::memory_order_relaxed);
     }
+    // The reach decided for `closure` under the present stamp, or null. No decision is kept for
+    // a null closure, and an empty entry's stamp is no present one.
+    __attribute__((always_inline)) const Reach* Decided(const void* closure) const
+    {
+        const ClosureReach& known = m_closures[ClosureIndex(closure)];
+        return known.closure == closure && known.stamp == Stamp() ? &known.reach : nullptr;
+    }
     // A callee decided before under the present stamp: its reach, kept for `slot` as well.
     __attribute__((always_inline)) bool Known(const void* closure, unsigned slot, Reach& reach)
     {
-        const ClosureReach& known = m_closures[ClosureIndex(closure)];
-        if (known.closure != closure || known.stamp != Stamp() || closure == nullptr || slot >= kSlots)
+        const Reach* known = Decided(closure);
+        if (known == nullptr || slot >= kSlots)
             return false;
-        m_slots[slot] = {m_nGeneration, known.reach};
-        NoteCall(slot, known.reach);
-        reach = known.reach;
+        reach = *known;
+        m_slots[slot] = {m_nGeneration, reach};
+        NoteCall(slot, reach);
         return true;
     }
     Reach DecideCall(lua_State* L, lua_Debug* ar, CBreakpointIndex& index, const void* closure);
