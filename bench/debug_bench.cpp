@@ -344,10 +344,9 @@ bool TimeRun(const std::vector<std::string>& args, const std::string& input, dou
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Best wall and processor times of `rounds` rounds, one run of each program per round; empty
-// when one failed. A program's first argument "<FILE" is its standard input.
-// The best times of each program over `rounds` rounds, the programs run in turn in each round;
-// with `each`, every round's wall times as well.
+// Best wall and processor times of `rounds` rounds, one run of each program per round in turn
+// (with `each`, every round's wall times as well); false when one failed. A program's first
+// argument "<FILE" is its standard input.
 bool BestTimes(const std::vector<std::vector<std::string>>& programs, int rounds, std::vector<double>& wall,
                std::vector<double>& cpu, std::vector<std::vector<double>>* each = nullptr)
 {

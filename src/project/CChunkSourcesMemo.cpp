@@ -104,6 +104,8 @@ void CChunkSourcesMemo::Clear()
 
 void CChunkSourcesMemo::Load()
 {
+    if (m_bLoaded)
+        return;
     m_bLoaded = true;
     m_strFileStamp = FileStamp::Of(m_strFile);
     std::string bytes;
@@ -137,15 +139,13 @@ void CChunkSourcesMemo::TakeText(std::string bytes)
 void CChunkSourcesMemo::Prepare()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_bLoaded)
-        Load();
+    Load();
 }
 
 bool CChunkSourcesMemo::Find(const std::string& path, const std::string& stamp, std::vector<std::string_view>& sources)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_bLoaded)
-        Load();
+    Load();
     auto it = m_entries.find(path);
     if (it == m_entries.end())
         return false;
@@ -159,8 +159,7 @@ void CChunkSourcesMemo::Remember(const std::string& path, const std::string& sta
                                  const std::vector<std::string>& sources)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_bLoaded)
-        Load();
+    Load();
     std::string piece;
     PutField(piece, path);
     const size_t start = piece.size();

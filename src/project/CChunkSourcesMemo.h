@@ -34,6 +34,7 @@ private:
         bool asked = false;
     };
     void Clear();
+    // Reads the memo file, once after each Use; the caller holds m_mutex.
     void Load();
     // Makes `bytes` (a memo file's text) the memo; a damaged text leaves it empty.
     void TakeText(std::string bytes);
