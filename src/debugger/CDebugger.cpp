@@ -917,10 +917,13 @@ void CDebugger::ExitRun()
         Notify(WM_DEBUG_OUTPUT, reinterpret_cast<uintptr_t>(DebugTexts::kProgramExited));
         m_engine.Close();
     }
+    // Read while the run is still on: once it is over, the front end may attach the debugger to
+    // another carrier (the one read here outlives the worker, which its owner joins first).
+    CMessageCarrier* const carrier = m_pCarrier;
     m_bRunOver.store(true);
     // A front end polling for the end of the run sees it now, not at the end of its wait.
-    if (m_pCarrier != nullptr)
-        m_pCarrier->Wake();
+    if (carrier != nullptr)
+        carrier->Wake();
     std::longjmp(*t_pExitJump, 1);
 }
 

@@ -64,7 +64,8 @@ void CProgramOutput::Append(const char* text, size_t length)
 // rows) is no notification of the run, and it may be serving the very hand-over in progress.
 void CProgramOutput::Flush()
 {
-    if (m_pCarrier != nullptr && m_pCarrier->IsOwnerThread())
+    CMessageCarrier* const carrier = m_pCarrier.load();
+    if (carrier != nullptr && carrier->IsOwnerThread())
         return;
     std::lock_guard<std::mutex> lock(m_handMutex);
     HandOver();

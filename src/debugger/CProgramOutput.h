@@ -6,6 +6,7 @@
 // promptly while the program goes on running.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -44,7 +45,8 @@ private:
     void ThreadMain();
 
     HWND m_hFrame = nullptr;
-    CMessageCarrier* m_pCarrier = nullptr;
+    // Read before m_handMutex is taken (the carrier's own thread must not wait for it).
+    std::atomic<CMessageCarrier*> m_pCarrier{nullptr};
     std::mutex m_mutex;            // guards the fields below
     std::condition_variable m_wake;
     std::string m_strKept;
